@@ -1,0 +1,146 @@
+// The chain's overhead: 8 gain slots through processBlock versus the same 8 plug-in instances
+// called directly in series, at 64 and 512 samples; and what 8 fully faded-out slots cost.
+// Prints the ratios at the end (target: at most 1.10 at 64 samples).
+#include "plugin/processor/VintaroAudioProcessor.h"
+#include "support/TestPlugins.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace
+{
+constexpr int numSlots = 8;
+constexpr double sampleRate = 48000.0;
+
+void fillSignal (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+            buffer.setSample (c, s, 0.1f * (float) ((s + c) % 7));
+}
+
+std::unique_ptr<VintaroAudioProcessor> makeChain (int blockSize, bool fadedOut)
+{
+    auto processor = std::make_unique<VintaroAudioProcessor>();
+    processor->prepareToPlay (sampleRate, blockSize);
+    const auto gain = TestPlugins::describe ("VintaroTestGain");
+    for (int i = 0; i < numSlots; ++i)
+    {
+        processor->addPluginToChain (gain);
+        if (fadedOut)
+        {
+            processor->setSlotFadeOutMs (i, 0.0);
+            processor->setSlotFadeEnabled (i, true);
+        }
+    }
+    return processor;
+}
+
+void BM_Chain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto processor = makeChain (blockSize, false);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void BM_DirectSeries (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    juce::String error;
+    for (int i = 0; i < numSlots; ++i)
+    {
+        instances.push_back (formats.createPluginInstance (TestPlugins::describe ("VintaroTestGain"), sampleRate, blockSize, error));
+        instances.back()->prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        for (auto& instance : instances)
+            instance->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void BM_FadedOutChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto processor = makeChain (blockSize, true);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void BM_EmptyChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+BENCHMARK (BM_Chain)->Arg (64)->Arg (512);
+BENCHMARK (BM_DirectSeries)->Arg (64)->Arg (512);
+BENCHMARK (BM_FadedOutChain)->Arg (64)->Arg (512);
+BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
+
+/** Keeps each run's time per iteration so that the ratios can be printed at the end. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> nanoseconds;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    for (const char* size : { "64", "512" })
+    {
+        auto& t = reporter.nanoseconds;
+        const std::string n (size);
+        if (t.count ("BM_Chain/" + n) && t.count ("BM_DirectSeries/" + n))
+            std::printf ("chain / direct series at %s samples: %.3f\n", size, t["BM_Chain/" + n] / t["BM_DirectSeries/" + n]);
+        if (t.count ("BM_FadedOutChain/" + n) && t.count ("BM_EmptyChain/" + n))
+            std::printf ("8 faded-out slots / empty chain at %s samples: %.3f\n", size,
+                         t["BM_FadedOutChain/" + n] / t["BM_EmptyChain/" + n]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,65 @@
+# The plug-in. Its shared-code target "Vintaro" is the one library that holds JUCE's
+# modules and every product source; the VST3, the Standalone, the tests and the
+# benchmarks all link it, so nothing is compiled twice.
+
+juce_add_plugin (Vintaro
+    PRODUCT_NAME "Vintaro 1.2"
+    COMPANY_NAME "Vintaro"
+    VERSION 1.2
+    BUNDLE_ID com.vintaro.vintaro
+    PLUGIN_MANUFACTURER_CODE VinM
+    PLUGIN_CODE VINT
+    FORMATS VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx
+    VST_NUM_MIDI_INS 1
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file (GLOB_RECURSE VINTARO_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/plugin/*.cpp")
+list (FILTER VINTARO_PLUGIN_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
+if (WIN32)
+    file (GLOB_RECURSE VINTARO_PLUGIN_WINDOWS_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/*_windows.cpp")
+    list (FILTER VINTARO_PLUGIN_SOURCES EXCLUDE REGEX "_linux\\.cpp$")
+    list (APPEND VINTARO_PLUGIN_SOURCES ${VINTARO_PLUGIN_WINDOWS_SOURCES})
+endif()
+
+target_sources (Vintaro PRIVATE ${VINTARO_PLUGIN_SOURCES})
+target_include_directories (Vintaro PUBLIC "${CMAKE_SOURCE_DIR}")
+
+target_compile_definitions (Vintaro PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries (Vintaro
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+    PUBLIC
+        PkgConfig::VINTARO_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything that is not a plug-in wrapper links this to get the library together with
+# the module headers and the same configuration macros it was compiled with.
+add_library (vintaro_lib INTERFACE)
+target_link_libraries (vintaro_lib INTERFACE Vintaro)
+target_include_directories (vintaro_lib INTERFACE $<TARGET_PROPERTY:Vintaro,INCLUDE_DIRECTORIES>)
+target_compile_definitions (vintaro_lib INTERFACE $<TARGET_PROPERTY:Vintaro,COMPILE_DEFINITIONS>)
+
+# Where the built bundle lives; the host-level tests load it from there.
+set (VINTARO_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vintaro_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

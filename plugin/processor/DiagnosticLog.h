@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The append-only diagnostic logs in the application-data folder. Any thread; a line that
+    cannot be written is lost without notice. */
+class DiagnosticLog
+{
+public:
+    /** "[time of day] message" to ChainRestore.log, creating the folder when needed. */
+    static void appendChainRestoreLog (const juce::String& message);
+
+    /** "date and time  message" to EditorTrace.log. */
+    static void appendEditorTrace (const juce::String& message);
+
+    static juce::File getAppDataFolder();
+};

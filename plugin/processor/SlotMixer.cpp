@@ -1,0 +1,161 @@
+#include "SlotMixer.h"
+
+#include <cstring>
+
+int SlotMixer::channelsNeeded (const juce::AudioProcessor& plugin)
+{
+    return juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+}
+
+juce::AudioBuffer<float>& SlotMixer::prepareInput (const juce::AudioProcessor& plugin,
+                                                   juce::AudioBuffer<float>& host,
+                                                   juce::AudioBuffer<float>& workBuffer)
+{
+    const int n = host.getNumChannels();
+    const int numSamples = host.getNumSamples();
+    const int k = plugin.getTotalNumInputChannels();
+    // A plug-in with more outputs than inputs still needs room for them, or the host
+    // wrapper would write past the buffer.
+    const int needed = juce::jmax (k, plugin.getTotalNumOutputChannels());
+
+    if ((k < 1 || k == n) && needed <= n)
+        return host;
+
+    workBuffer.setSize (needed, numSamples, false, false, true);
+
+    for (int i = 0; i < needed; ++i)
+    {
+        float* dest = workBuffer.getWritePointer (i);
+
+        if (i >= k || n < 1)
+        {
+            juce::FloatVectorOperations::clear (dest, numSamples);
+        }
+        else if (k == 1 && n > 1)
+        {
+            const float scale = 1.0f / (float) n;
+            juce::FloatVectorOperations::copyWithMultiply (dest, host.getReadPointer (0), scale, numSamples);
+            for (int c = 1; c < n; ++c)
+                juce::FloatVectorOperations::addWithMultiply (dest, host.getReadPointer (c), scale, numSamples);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (dest, host.getReadPointer (juce::jmin (i, n - 1)), numSamples);
+        }
+    }
+    return workBuffer;
+}
+
+bool SlotMixer::isFinite (float sample) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &sample, sizeof (bits));
+    return (bits & 0x7f800000u) != 0x7f800000u;
+}
+
+namespace
+{
+void startRequestedRamp (ChainSlot& slot) noexcept
+{
+    slot.rampTarget = slot.targetMix;
+    const int length = (int) (slot.rampMs * 0.001 * slot.sampleRate);
+
+    if (slot.rampMs > 0.0 && length > 0)
+    {
+        slot.rampStep = (slot.rampTarget - slot.currentMix) / (float) length;
+        slot.rampSamplesLeft = length;
+    }
+    else
+    {
+        slot.currentMix = slot.rampTarget;
+        slot.rampStep = 0.0f;
+        slot.rampSamplesLeft = 0;
+    }
+}
+
+struct MixPointers
+{
+    float* const* host;
+    const float* const* dry;
+    const float* const* wet;
+    int numChannels, wetChannels;
+
+    void mixSample (int s, float g) const noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float w = wet[juce::jmin (c, wetChannels - 1)][s];
+            if (! SlotMixer::isFinite (w))
+                w = 0.0f;
+            host[c][s] = (1.0f - g) * dry[c][s] + g * w;
+        }
+    }
+
+    void mixRange (int from, int to, float g) const noexcept
+    {
+        const float dryGain = 1.0f - g;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = host[c];
+            const float* d = dry[c];
+            const float* w = wet[juce::jmin (c, wetChannels - 1)];
+            for (int s = from; s < to; ++s)
+            {
+                const float wetSample = SlotMixer::isFinite (w[s]) ? w[s] : 0.0f;
+                out[s] = dryGain * d[s] + g * wetSample;
+            }
+        }
+    }
+};
+} // namespace
+
+void SlotMixer::stepRampAndMix (ChainSlot& slot, juce::AudioBuffer<float>& host,
+                                const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet)
+{
+    if (wet.getNumChannels() < 1)
+        return;
+
+    const MixPointers mix { host.getArrayOfWritePointers(), dry.getArrayOfReadPointers(), wet.getArrayOfReadPointers(),
+                            host.getNumChannels(), wet.getNumChannels() };
+    const int numSamples = host.getNumSamples();
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        if (slot.rampStartRequested.get() && slot.rampStartRequested.exchangeFalse())
+            startRequestedRamp (slot);
+
+        if (slot.rampSamplesLeft > 0)
+        {
+            --slot.rampSamplesLeft;
+            // Measured back from the target rather than summed up step by step, so that
+            // rounding never carries the share past the target (or below 0) before the end.
+            slot.currentMix = juce::jlimit (0.0f, 1.0f, slot.rampTarget - slot.rampStep * (float) slot.rampSamplesLeft);
+            mix.mixSample (s, slot.currentMix);
+            continue;
+        }
+
+        // No ramp running: requests are only made under the chain lock, which the block holds,
+        // so the share stays put for the rest of the block.
+        mix.mixRange (s, numSamples, slot.currentMix);
+        return;
+    }
+}
+
+void SlotMixer::foldToMono (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumChannels();
+    if (n < 2)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int s = 0; s < numSamples; ++s)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < n; ++c)
+            sum += channels[c][s];
+        const float mean = sum / (float) n;
+        for (int c = 0; c < n; ++c)
+            channels[c][s] = mean;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ChainSlot.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The per-block sample work of the audio path: channel adaptation for a slot's plug-in,
+    ramp stepping, the wet/dry mix and mono folding. Audio thread only; allocates only when a
+    plug-in needs a larger work buffer than was prepared. */
+class SlotMixer
+{
+public:
+    /** Channels a plug-in needs in the buffer it is handed: the larger of its ins and outs. */
+    static int channelsNeeded (const juce::AudioProcessor& plugin);
+
+    /** Picks the buffer the slot's plug-in processes: the host buffer itself when the plug-in
+        takes its channel count (or has no inputs), otherwise workBuffer filled from it. */
+    static juce::AudioBuffer<float>& prepareInput (const juce::AudioProcessor& plugin,
+                                                   juce::AudioBuffer<float>& host,
+                                                   juce::AudioBuffer<float>& workBuffer);
+
+    /** Steps the slot's ramp sample by sample and writes (1 − g) × dry + g × wet to host,
+        with non-finite wet samples taken as silence. */
+    static void stepRampAndMix (ChainSlot& slot, juce::AudioBuffer<float>& host,
+                                const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet);
+
+    /** Writes the mean of all channels to every channel (nothing with one channel). */
+    static void foldToMono (juce::AudioBuffer<float>& buffer);
+
+    static bool isFinite (float sample) noexcept;
+};

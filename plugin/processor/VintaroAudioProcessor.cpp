@@ -1,0 +1,477 @@
+#include "VintaroAudioProcessor.h"
+
+#include "DiagnosticLog.h"
+#include "SlotMixer.h"
+#include "plugin/editor/VintaroAudioProcessorEditor.h"
+
+namespace
+{
+const char* const layoutRefusedText = u8"该插件要求的声道布局与本宿主不兼容（可能强制需要额外的侧链输入总线）。";
+const char* const monoNoticeText =
+    u8"这是一个单声道插件，已按单声道加载。\n\n当前为立体声模式：宿主会把左右声道平均后交给它处理，再把它的单声道输出送回左右两个声道。"
+    u8"若想让它直接处理单一声道信号，可在工具栏把声道切换为“单”。";
+
+/** The instance's own bus counts with bus 0 on each side set to channelSet, every other bus off. */
+juce::AudioProcessor::BusesLayout candidateLayout (const juce::AudioProcessor::BusesLayout& current,
+                                                   const juce::AudioChannelSet& channelSet)
+{
+    auto layout = current;
+    for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+        for (int i = 0; i < buses->size(); ++i)
+            buses->getReference (i) = i == 0 ? channelSet : juce::AudioChannelSet::disabled();
+    return layout;
+}
+
+int mainBusChannels (const juce::AudioProcessor::BusesLayout& layout, bool isInput)
+{
+    const auto& buses = isInput ? layout.inputBuses : layout.outputBuses;
+    return buses.isEmpty() ? 0 : buses.getReference (0).size();
+}
+} // namespace
+
+VintaroAudioProcessor::VintaroAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    formatManager.addDefaultFormats();
+    getAppDataFolder();
+    instUid = juce::Random::getSystemRandom().nextInt (1000000000) + 1000000;
+
+    if (! isScannerHost())
+        startTimer (500);
+}
+
+VintaroAudioProcessor::~VintaroAudioProcessor()
+{
+    alive->store (false);
+    stopTimer();
+
+    for (auto& slot : slots)
+        if (slot.instance != nullptr)
+            slot.instance->removeListener (this);
+
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+juce::File VintaroAudioProcessor::getAppDataFolder()
+{
+    return DiagnosticLog::getAppDataFolder();
+}
+
+bool VintaroAudioProcessor::isScannerHostName (const juce::String& hostFileName)
+{
+    const auto name = juce::File::createFileWithoutCheckingPath (hostFileName).getFileNameWithoutExtension();
+    return name.equalsIgnoreCase ("VintaroScanner") || name.equalsIgnoreCase ("juce_vst3_helper");
+}
+
+bool VintaroAudioProcessor::isScannerHost()
+{
+    return isScannerHostName (juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName());
+}
+
+bool VintaroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessorEditor* VintaroAudioProcessor::createEditor()
+{
+    return new VintaroAudioProcessorEditor (*this);
+}
+
+void VintaroAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void VintaroAudioProcessor::setStateInformation (const void*, int) {}
+
+void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)
+{
+    if (details.latencyChanged)
+        triggerAsyncUpdate();
+}
+
+void VintaroAudioProcessor::handleAsyncUpdate()
+{
+    updateLatency();
+}
+
+void VintaroAudioProcessor::timerCallback()
+{
+    if (++timerTicks > 3)
+        timerTicks = 0;
+}
+
+//============================================================================== audio path
+void VintaroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    DiagnosticLog::appendEditorTrace ("prepareToPlay");
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        currentSampleRate = sampleRate;
+        currentBlockSize = samplesPerBlock;
+
+        const int outputs = getTotalNumOutputChannels();
+        int workChannels = juce::jmax (outputs, 2);
+        for (auto& slot : slots)
+        {
+            slot.sampleRate = sampleRate;
+            if (slot.instance != nullptr)
+                workChannels = juce::jmax (workChannels, SlotMixer::channelsNeeded (*slot.instance));
+        }
+
+        dryBuffer.setSize (outputs, samplesPerBlock, false, false, true);
+        workBuffer.setSize (workChannels, samplesPerBlock, false, false, true);
+
+        for (auto& slot : slots)
+            if (slot.instance != nullptr)
+                slot.instance->prepareToPlay (sampleRate, samplesPerBlock);
+    }
+
+    updateLatency();
+}
+
+void VintaroAudioProcessor::releaseResources()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    for (auto& slot : slots)
+        if (slot.instance != nullptr)
+            slot.instance->releaseResources();
+}
+
+void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! firstBlockLogged.exchange (true))
+        DiagnosticLog::appendEditorTrace ("first processBlock");
+
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    const juce::ScopedLock sl (getCallbackLock());
+    const bool foldToMono = monoProcessing.load();
+
+    if (foldToMono)
+        SlotMixer::foldToMono (buffer);
+
+    for (auto& slot : slots)
+        if (slot.instance != nullptr && slot.enabled && ! slot.isFadedOut())
+            processSlot (slot, buffer, midi);
+
+    if (foldToMono)
+        SlotMixer::foldToMono (buffer);
+}
+
+void VintaroAudioProcessor::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    dryBuffer.setSize (n, numSamples, false, false, true);
+    for (int c = 0; c < n; ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    auto& toProcess = SlotMixer::prepareInput (*slot.instance, buffer, workBuffer);
+    slot.instance->processBlock (toProcess, midi);
+    SlotMixer::stepRampAndMix (slot, buffer, dryBuffer, toProcess);
+}
+
+//============================================================================== loading
+std::unique_ptr<juce::AudioPluginInstance>
+VintaroAudioProcessor::createPluginInstanceChecked (const juce::PluginDescription& description, juce::String& errorText)
+{
+    juce::String frameworkError;
+    auto instance = formatManager.createPluginInstance (description, currentSampleRate, currentBlockSize, frameworkError);
+
+    if (instance == nullptr)
+    {
+        errorText = frameworkError + " | " + description.name + " | " + description.fileOrIdentifier
+                  + " | in=" + juce::String (description.numInputChannels)
+                  + " out=" + juce::String (description.numOutputChannels);
+        return nullptr;
+    }
+
+    const auto current = instance->getBusesLayout();
+    const int notedIns = mainBusChannels (current, true);
+    const int notedOuts = mainBusChannels (current, false);
+
+    if (! instance->setBusesLayout (candidateLayout (current, juce::AudioChannelSet::stereo())))
+    {
+        if (! instance->setBusesLayout (candidateLayout (current, juce::AudioChannelSet::mono())))
+        {
+            instance.reset();
+            errorText = juce::String (juce::CharPointer_UTF8 (layoutRefusedText)) + " | " + description.name
+                      + " | in=" + juce::String (notedIns) + " out=" + juce::String (notedOuts);
+            return nullptr;
+        }
+
+        if (! monoProcessing.load())
+            pendingNotice = juce::String (juce::CharPointer_UTF8 (monoNoticeText)) + "\n\n" + description.name;
+    }
+
+    instance->prepareToPlay (currentSampleRate, currentBlockSize);
+    instance->addListener (this);
+    return instance;
+}
+
+bool VintaroAudioProcessor::addPluginToChain (const juce::PluginDescription& description)
+{
+    pendingNotice.clear();
+
+    juce::String error;
+    auto instance = createPluginInstanceChecked (description, error);
+    if (instance == nullptr)
+    {
+        lastLoadError = error;
+        return false;
+    }
+
+    lastLoadError.clear();
+    appendLoadedPlugin (std::move (instance), description);
+
+    if (description.fileOrIdentifier.isNotEmpty())
+        knownPluginList.addType (description);
+
+    return true;
+}
+
+void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                const juce::PluginDescription& description)
+{
+    jassert (instance != nullptr);
+    instance->addListener (this);
+
+    ChainSlot slot;
+    slot.instance = std::move (instance);
+    slot.pluginPath = description.fileOrIdentifier;
+    slot.pluginUid = description.uniqueId;
+    slot.pluginName = description.name;
+    slot.displayName = description.name;
+    slot.slotUid = nextSlotUid++;
+    slot.sampleRate = currentSampleRate;
+    // Fully wet from the first processed sample.
+    slot.requestRamp (1.0f, 0.0);
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        slots.push_back (std::move (slot));
+    }
+
+    markChainChanged();
+    updateLatency();
+}
+
+void VintaroAudioProcessor::removeSlot (int index)
+{
+    if (! isValidIndex (index))
+        return;
+
+    ChainSlot removed;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        removed = std::move (slots[(size_t) index]);
+        slots.erase (slots.begin() + index);
+    }
+
+    // Released and destroyed only once the audio thread can no longer reach it.
+    if (removed.instance != nullptr)
+    {
+        removed.instance->removeListener (this);
+        removed.instance->releaseResources();
+    }
+
+    markChainChanged();
+    updateLatency();
+}
+
+void VintaroAudioProcessor::moveSlot (int from, int to)
+{
+    if (from == to || ! isValidIndex (from) || ! isValidIndex (to))
+        return;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        auto moving = std::move (slots[(size_t) from]);
+        slots.erase (slots.begin() + from);
+        slots.insert (slots.begin() + to, std::move (moving));
+    }
+    markChainChanged();
+}
+
+void VintaroAudioProcessor::markChainChanged()
+{
+    ++chainGeneration;
+    channelResyncPending = true;
+}
+
+void VintaroAudioProcessor::setSlotEnabled (int index, bool enabled)
+{
+    if (! isValidIndex (index))
+        return;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        slots[(size_t) index].enabled = enabled;
+    }
+    updateLatency();
+}
+
+void VintaroAudioProcessor::setSlotDisplayName (int index, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (! isValidIndex (index) || trimmed.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    slots[(size_t) index].displayName = trimmed;
+}
+
+void VintaroAudioProcessor::updateLatency()
+{
+    int total = 0;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        for (const auto& slot : slots)
+            if (slot.instance != nullptr && slot.enabled)
+                total += slot.instance->getLatencySamples();
+    }
+    setLatencySamples (total);
+}
+
+//============================================================================== queries
+int VintaroAudioProcessor::getNumSlots() const { return (int) slots.size(); }
+
+juce::AudioPluginInstance* VintaroAudioProcessor::getSlotInstance (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].instance.get() : nullptr;
+}
+
+juce::String VintaroAudioProcessor::getSlotDisplayName (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].displayName : juce::String();
+}
+
+bool VintaroAudioProcessor::isSlotEnabled (int index) const
+{
+    return isValidIndex (index) && slots[(size_t) index].enabled;
+}
+
+bool VintaroAudioProcessor::isSlotMissing (int index) const
+{
+    return isValidIndex (index) && slots[(size_t) index].missing;
+}
+
+int VintaroAudioProcessor::getSlotUid (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].slotUid : 0;
+}
+
+int VintaroAudioProcessor::findSlotByUid (int uid) const
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].slotUid == uid)
+            return (int) i;
+    return -1;
+}
+
+juce::String VintaroAudioProcessor::getSlotKey (int index) const
+{
+    return isValidIndex (index) ? juce::String (instUid) + ":" + juce::String (slots[(size_t) index].slotUid)
+                                : juce::String();
+}
+
+int VintaroAudioProcessor::findSlotByKey (const juce::String& key) const
+{
+    const int colon = key.indexOfChar (':');
+    if (colon <= 0)
+        return -1;
+    if (key.substring (0, colon).getIntValue() != instUid)
+        return -1;
+    return findSlotByUid (key.substring (colon + 1).getIntValue());
+}
+
+//============================================================================== ramps
+bool VintaroAudioProcessor::isSlotFadeEnabled (int index) const
+{
+    return isValidIndex (index) && slots[(size_t) index].fadeEnabled;
+}
+
+void VintaroAudioProcessor::setSlotFadeEnabled (int index, bool on)
+{
+    if (! isValidIndex (index))
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    auto& slot = slots[(size_t) index];
+    if (slot.fadeEnabled == on)
+        return;
+
+    slot.fadeEnabled = on;
+    slot.rampEngaged = false;
+    channelResyncPending = true;
+    if (on)
+        slot.requestRamp (0.0f, slot.fadeOutMs);
+    else
+        slot.requestRamp (1.0f, slot.fadeInMs);
+}
+
+double VintaroAudioProcessor::getSlotFadeInMs (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].fadeInMs : 0.0;
+}
+
+double VintaroAudioProcessor::getSlotFadeOutMs (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].fadeOutMs : 2000.0;
+}
+
+void VintaroAudioProcessor::setSlotFadeInMs (int index, double ms)
+{
+    if (! isValidIndex (index))
+        return;
+    const juce::ScopedLock sl (getCallbackLock());
+    slots[(size_t) index].fadeInMs = juce::jlimit (0.0, maxFadeMs, ms);
+}
+
+void VintaroAudioProcessor::setSlotFadeOutMs (int index, double ms)
+{
+    if (! isValidIndex (index))
+        return;
+    const juce::ScopedLock sl (getCallbackLock());
+    slots[(size_t) index].fadeOutMs = juce::jlimit (0.0, maxFadeMs, ms);
+}
+
+float VintaroAudioProcessor::getSlotCurrentMix (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].currentMix : 0.0f;
+}
+
+void VintaroAudioProcessor::setRampEngagedByKey (const juce::String& key, bool engage)
+{
+    const int colon = key.indexOfChar (':');
+    if (colon <= 0 || key.substring (0, colon).getIntValue() != instUid)
+        return;
+
+    const int index = findSlotByUid (key.substring (colon + 1).getIntValue());
+    if (index < 0)
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    auto& slot = slots[(size_t) index];
+    if (! slot.fadeEnabled)
+        return;
+
+    slot.rampEngaged = engage;
+    if (engage)
+        slot.requestRamp (1.0f, slot.fadeInMs);
+    else
+        slot.requestRamp (0.0f, slot.fadeOutMs);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VintaroAudioProcessor();
+}

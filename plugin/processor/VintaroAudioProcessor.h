@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ChainSlot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The plug-in instance the host creates: owns the chain of hosted plug-ins and runs the
+    host's audio through it. Chain operations run on the message thread (or the host's
+    restoring thread); processBlock runs on the audio thread under the chain lock. */
+class VintaroAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorListener,
+                              public juce::AsyncUpdater,
+                              public juce::Timer
+{
+public:
+    static constexpr const char* pluginName = "Vintaro 1.2";
+    static constexpr double maxFadeMs = 6000.0;
+
+    VintaroAudioProcessor();
+    ~VintaroAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return pluginName; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    //==============================================================================
+    static juce::File getAppDataFolder();
+    /** True inside the scanner worker or the framework's build-time helper. */
+    static bool isScannerHost();
+    static bool isScannerHostName (const juce::String& hostFileName);
+
+    //============================================================================== chain
+    bool addPluginToChain (const juce::PluginDescription& description);
+    /** Appends an already created and prepared instance as a new, fully wet slot. */
+    void appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+                             const juce::PluginDescription& description);
+    void removeSlot (int index);
+    void moveSlot (int from, int to);
+    void setSlotEnabled (int index, bool enabled);
+    void setSlotDisplayName (int index, const juce::String& name);
+
+    int getNumSlots() const;
+    juce::AudioPluginInstance* getSlotInstance (int index) const;
+    juce::String getSlotDisplayName (int index) const;
+    bool isSlotEnabled (int index) const;
+    bool isSlotMissing (int index) const;
+    int getSlotUid (int index) const;
+    int findSlotByUid (int uid) const;
+    juce::String getSlotKey (int index) const;
+    int findSlotByKey (const juce::String& key) const;
+    void updateLatency();
+
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstanceChecked (const juce::PluginDescription& description,
+                                                                            juce::String& errorText);
+
+    juce::String getLastLoadError() const { return lastLoadError; }
+    juce::String getPendingNotice() const { return pendingNotice; }
+    void clearPendingNotice() { pendingNotice.clear(); }
+    int getChainGeneration() const { return chainGeneration; }
+    int getInstUid() const { return instUid; }
+
+    bool isMonoProcessing() const { return monoProcessing.load(); }
+    void setMonoProcessing (bool shouldFold) { monoProcessing = shouldFold; }
+
+    //============================================================================== ramps
+    bool isSlotFadeEnabled (int index) const;
+    void setSlotFadeEnabled (int index, bool on);
+    double getSlotFadeInMs (int index) const;
+    double getSlotFadeOutMs (int index) const;
+    void setSlotFadeInMs (int index, double ms);
+    void setSlotFadeOutMs (int index, double ms);
+    float getSlotCurrentMix (int index) const;
+    /** Engages or disengages the armed slot named by a ramp key of this instance. */
+    void setRampEngagedByKey (const juce::String& key, bool engage);
+
+    juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
+    juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
+
+private:
+    juce::AudioPluginFormatManager formatManager;
+    std::vector<ChainSlot> slots;
+    int chainGeneration = 0;
+    juce::String lastLoadError;
+    juce::String pendingNotice;
+    bool restoring = false;
+    juce::StringArray missingReport;
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+    juce::AudioBuffer<float> dryBuffer, workBuffer;
+    juce::KnownPluginList knownPluginList;
+    juce::CriticalSection hotkeyLock;
+    std::atomic<bool> monoProcessing { false };
+    int channelSlot = 0;
+    std::atomic<bool> firstBlockLogged { false };
+    juce::StringPairArray slotNames { true };
+    juce::int64 slotNamesModTime = 0;
+    int instUid = 0;
+    int nextSlotUid = 1;
+    std::atomic<bool> channelResyncPending { true };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    int timerTicks = 0;
+
+    bool isValidIndex (int index) const { return index >= 0 && index < (int) slots.size(); }
+    void markChainChanged();
+    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    bool acceptsLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& set);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessor)
+};

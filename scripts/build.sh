@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures and builds Vintaro (plug-in, Standalone, tests, fixture plug-ins, benchmarks).
+# Usage: scripts/build.sh [build-dir] [targets...]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+
+if [ $# -gt 0 ]; then
+  cmake --build "$build" --target "$@"
+else
+  cmake --build "$build"
+fi

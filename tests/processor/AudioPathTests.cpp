@@ -1,0 +1,229 @@
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+float testSignal (int channel, int sample)
+{
+    return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
+}
+
+/** Processes a test signal in the given block sizes, checking each output sample. */
+void expectProcessed (VintaroAudioProcessor& processor, std::initializer_list<int> blockSizes,
+                      const std::function<float (int channel, float input)>& expected)
+{
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (int size : blockSizes)
+    {
+        auto buffer = makeStereoBuffer (size, [&] (int c, int s) { return testSignal (c, position + s); });
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < size; ++s)
+                ASSERT_FLOAT_EQ (buffer.getSample (c, s), expected (c, testSignal (c, position + s)))
+                    << "channel " << c << " sample " << position + s << " block " << size;
+        position += size;
+    }
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createUnchecked (VintaroAudioProcessor& processor, const char* bundle,
+                                                            double rate, int blockSize)
+{
+    juce::String error;
+    auto instance = processor.getFormatManager().createPluginInstance (TestPlugins::describe (bundle), rate, blockSize, error);
+    if (instance != nullptr)
+        instance->prepareToPlay (rate, blockSize);
+    return instance;
+}
+} // namespace
+
+TEST (AudioPath, GainRunsAtEveryRateAndBlockSizeIncludingOddOnes)
+{
+    struct Case { double rate; int prepared; std::initializer_list<int> blocks; };
+    const Case cases[] = { { 44100.0, 512, { 512, 512, 100, 1, 1024 } },
+                           { 48000.0, 64, { 64, 17, 200, 64 } },
+                           { 96000.0, 256, { 3, 256, 511, 0, 256 } } };
+
+    for (const auto& c : cases)
+    {
+        VintaroAudioProcessor processor;
+        processor.prepareToPlay (c.rate, c.prepared);
+        expectProcessed (processor, c.blocks, [] (int, float in) { return in; });
+
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*processor.getSlotInstance (0), 0, 0.75f);
+        processConstant (processor, 8, 8, 0.0f, 0.0f); // lets the parameter reach the plug-in
+        expectProcessed (processor, c.blocks, [] (int, float in) { return in * 1.5f; });
+    }
+}
+
+TEST (AudioPath, MonoPluginGetsTheChannelMeanAndFeedsBothChannels)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 128);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestMono")));
+
+    auto out = processConstant (processor, 128, 128, 0.2f, 0.6f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 100), -0.4f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 100), -0.4f);
+}
+
+TEST (AudioPath, FourChannelPluginGetsLeftRightRightRightAndItsFirstTwoOutputsAreUsed)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 128);
+    auto quad = createUnchecked (processor, "VintaroTestQuad", 44100.0, 128);
+    ASSERT_NE (quad, nullptr);
+    ASSERT_EQ (quad->getTotalNumInputChannels(), 4);
+    processor.appendLoadedPlugin (std::move (quad), TestPlugins::describe ("VintaroTestQuad"));
+
+    // Outputs 0 and 1 are inputs 0 and 1 plus ten times inputs 2 and 3.
+    auto out = processConstant (processor, 300, 100, 0.1f, 0.2f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 250), 0.1f + 10.0f * 0.2f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 250), 0.2f + 10.0f * 0.2f);
+}
+
+TEST (AudioPath, NonFiniteSamplesFromAPluginBecomeSilenceInTheWetShare)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestNaN")));
+    setPluginParameter (*processor.getSlotInstance (0), 0, 10.0f / 1023.0f);
+
+    auto wet = processConstant (processor, 64, 64, 0.5f, 0.5f);
+    EXPECT_EQ (wet.getSample (0, 10), 0.0f);
+    EXPECT_EQ (wet.getSample (1, 10), 0.0f);
+    EXPECT_EQ (wet.getSample (0, 9), 0.5f);
+
+    // Half way through a fade-out the NaN sample keeps only the dry share.
+    processor.setSlotFadeOutMs (0, 1000.0);
+    processor.setSlotFadeEnabled (0, true);
+    processConstant (processor, 24000 - 64, 64, 0.5f, 0.5f);
+    const float mixBefore = processor.getSlotCurrentMix (0);
+    auto partial = processConstant (processor, 64, 64, 0.5f, 0.5f);
+    const float mixAtNaN = mixBefore - 11.0f / 48000.0f;
+    EXPECT_NEAR (partial.getSample (0, 10), (1.0f - mixAtNaN) * 0.5f, 1.0e-5f);
+    EXPECT_NEAR (partial.getSample (1, 10), (1.0f - mixAtNaN) * 0.5f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (partial.getSample (0, 11), 0.5f);
+}
+
+TEST (AudioPath, MonoProcessingFoldsBeforeAndAfterTheChain)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 32);
+    processor.setMonoProcessing (true);
+
+    auto empty = processConstant (processor, 32, 32, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ (empty.getSample (0, 5), 0.5f);
+    EXPECT_FLOAT_EQ (empty.getSample (1, 5), 0.5f);
+
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*processor.getSlotInstance (0), 0, 1.0f);
+    processConstant (processor, 32, 32, 0.0f, 0.0f);
+    auto gained = processConstant (processor, 32, 32, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ (gained.getSample (0, 5), 1.0f);
+    EXPECT_FLOAT_EQ (gained.getSample (1, 5), 1.0f);
+}
+
+TEST (AudioPath, FadeOutTakesExactlyItsLengthInSamplesThenTheSlotIsSkipped)
+{
+    struct Case { double rate; double ms; int samples; };
+    for (const auto& c : { Case { 48000.0, 1000.0, 48000 }, Case { 44100.0, 2000.0, 88200 } })
+    {
+        VintaroAudioProcessor processor;
+        processor.prepareToPlay (c.rate, 512);
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*processor.getSlotInstance (0), 0, 0.75f);
+        processConstant (processor, 512, 512, 0.2f, 0.2f);
+        ASSERT_EQ (processor.getSlotCurrentMix (0), 1.0f);
+
+        processor.setSlotFadeOutMs (0, c.ms);
+        processor.setSlotFadeEnabled (0, true);
+        processConstant (processor, c.samples - 1, 512, 0.2f, 0.2f);
+        EXPECT_GT (processor.getSlotCurrentMix (0), 0.0f) << c.rate;
+        processConstant (processor, 1, 1, 0.2f, 0.2f);
+        EXPECT_EQ (processor.getSlotCurrentMix (0), 0.0f) << c.rate;
+
+        // Skipped from now on: the dry signal passes exactly.
+        auto out = processConstant (processor, 64, 64, 0.2f, 0.3f);
+        EXPECT_EQ (out.getSample (0, 0), 0.2f);
+        EXPECT_EQ (out.getSample (1, 63), 0.3f);
+    }
+}
+
+TEST (AudioPath, EngagingWithZeroFadeInIsFullyWetFromTheFirstSampleOfTheNextBlock)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 64);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*processor.getSlotInstance (0), 0, 1.0f);
+    processor.setSlotFadeOutMs (0, 0.0);
+    processor.setSlotFadeEnabled (0, true);
+
+    auto out = processConstant (processor, 64, 64, 0.25f, 0.25f);
+    EXPECT_EQ (out.getSample (0, 0), 0.25f);
+
+    processor.setRampEngagedByKey (processor.getSlotKey (0), true);
+    out = processConstant (processor, 64, 64, 0.25f, 0.25f);
+    EXPECT_EQ (out.getSample (0, 0), 0.5f);
+    EXPECT_EQ (out.getSample (1, 63), 0.5f);
+}
+
+TEST (AudioPath, RampsAreLinearAndARampOnlyAdvancesWhileTheSlotIsProcessed)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (1000.0, 10);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*processor.getSlotInstance (0), 0, 0.0f);
+    processConstant (processor, 10, 10, 1.0f, 1.0f);
+    ASSERT_EQ (processor.getSlotCurrentMix (0), 1.0f);
+    processor.setSlotFadeOutMs (0, 100.0); // 100 samples at 1 kHz
+    processor.setSlotFadeEnabled (0, true);
+
+    // Wet is silence, so the output is (1 − g) × dry, rising by 1/100 per sample.
+    auto out = processConstant (processor, 10, 10, 1.0f, 1.0f);
+    for (int s = 0; s < 10; ++s)
+        EXPECT_NEAR (out.getSample (0, s), (float) (s + 1) / 100.0f, 1.0e-6f);
+
+    processor.setSlotEnabled (0, false);
+    const float frozen = processor.getSlotCurrentMix (0);
+    processConstant (processor, 50, 10, 1.0f, 1.0f);
+    EXPECT_EQ (processor.getSlotCurrentMix (0), frozen);
+
+    // Disarming brings the effect back over fadeInMs and disengages.
+    processor.setSlotEnabled (0, true);
+    processor.setSlotFadeInMs (0, 7000.0);
+    EXPECT_EQ (processor.getSlotFadeInMs (0), 6000.0);
+    processor.setSlotFadeInMs (0, 20.0);
+    processor.setSlotFadeEnabled (0, false);
+    processConstant (processor, 20, 10, 1.0f, 1.0f);
+    EXPECT_EQ (processor.getSlotCurrentMix (0), 1.0f);
+}
+
+TEST (AudioPath, SteadyStateBlocksAllocateNothing)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    for (auto* bundle : { "VintaroTestGain", "VintaroTestMono", "VintaroTestGain", "VintaroTestNaN" })
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe (bundle)));
+    processor.setSlotFadeOutMs (2, 3000.0);
+    processor.setSlotFadeEnabled (2, true); // ramping during the measured blocks
+    processor.setMonoProcessing (true);
+
+    auto buffer = makeStereoBuffer (256, testSignal);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+        processor.processBlock (buffer, midi);
+
+    AllocationCounter counter;
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.processBlock (buffer, midi);
+        buffer.setSize (2, i % 2 == 0 ? 100 : 256, false, false, true);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}

@@ -1,0 +1,49 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+juce::AudioBuffer<float> makeStereoBuffer (int numSamples, const std::function<float (int, int)>& value)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < numSamples; ++s)
+            buffer.setSample (c, s, value (c, s));
+    return buffer;
+}
+
+juce::AudioBuffer<float> processConstant (VintaroAudioProcessor& processor, int numSamples, int blockSize,
+                                          float left, float right)
+{
+    juce::AudioBuffer<float> result (2, numSamples);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int length = juce::jmin (blockSize, numSamples - start);
+        auto block = makeStereoBuffer (length, [&] (int c, int) { return c == 0 ? left : right; });
+        processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            result.copyFrom (c, start, block, c, 0, length);
+    }
+    return result;
+}
+
+void setPluginParameter (juce::AudioPluginInstance& instance, int index, float normalised)
+{
+    auto* parameter = instance.getParameters()[index];
+    ASSERT_NE (parameter, nullptr);
+    parameter->setValueNotifyingHost (normalised);
+    // The framework hands the value to the plug-in's controller from the message loop.
+    pumpMessagesUntil ([&] { return std::abs (parameter->getValue() - normalised) < 1.0e-6f; }, 1000);
+}
