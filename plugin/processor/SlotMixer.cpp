@@ -55,6 +55,40 @@ bool SlotMixer::isFinite (float sample) noexcept
 
 namespace
 {
+/** The sample, or 0 when it is NaN or infinite; branch-free so that loops vectorise. */
+inline float finiteOrZero (float sample) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &sample, sizeof (bits));
+    bits &= ((bits & 0x7f800000u) == 0x7f800000u) ? 0u : 0xffffffffu;
+    std::memcpy (&sample, &bits, sizeof (bits));
+    return sample;
+}
+} // namespace
+
+bool SlotMixer::isSteadyFullyWet (const ChainSlot& slot) noexcept
+{
+    return ! slot.rampStartRequested.get() && slot.rampSamplesLeft == 0 && slot.currentMix == 1.0f;
+}
+
+void SlotMixer::takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer<float>& wet)
+{
+    const int wetChannels = wet.getNumChannels();
+    if (wetChannels < 1)
+        return;
+
+    const int numSamples = host.getNumSamples();
+    for (int c = 0; c < host.getNumChannels(); ++c)
+    {
+        float* out = host.getWritePointer (c);
+        const float* in = wet.getReadPointer (juce::jmin (c, wetChannels - 1));
+        for (int s = 0; s < numSamples; ++s)
+            out[s] = finiteOrZero (in[s]);
+    }
+}
+
+namespace
+{
 void startRequestedRamp (ChainSlot& slot) noexcept
 {
     slot.rampTarget = slot.targetMix;
@@ -84,9 +118,7 @@ struct MixPointers
     {
         for (int c = 0; c < numChannels; ++c)
         {
-            float w = wet[juce::jmin (c, wetChannels - 1)][s];
-            if (! SlotMixer::isFinite (w))
-                w = 0.0f;
+            const float w = finiteOrZero (wet[juce::jmin (c, wetChannels - 1)][s]);
             host[c][s] = (1.0f - g) * dry[c][s] + g * w;
         }
     }
@@ -100,10 +132,7 @@ struct MixPointers
             const float* d = dry[c];
             const float* w = wet[juce::jmin (c, wetChannels - 1)];
             for (int s = from; s < to; ++s)
-            {
-                const float wetSample = SlotMixer::isFinite (w[s]) ? w[s] : 0.0f;
-                out[s] = dryGain * d[s] + g * wetSample;
-            }
+                out[s] = dryGain * d[s] + g * finiteOrZero (w[s]);
         }
     }
 };

@@ -24,6 +24,13 @@ public:
     static void stepRampAndMix (ChainSlot& slot, juce::AudioBuffer<float>& host,
                                 const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet);
 
+    /** True when the slot stays fully wet for the whole block: no ramp runs or waits. */
+    static bool isSteadyFullyWet (const ChainSlot& slot) noexcept;
+
+    /** The fully wet case of the mix: host = wet with non-finite samples taken as silence.
+        Gives the same samples as the mix at g = 1 without needing the dry signal. */
+    static void takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer<float>& wet);
+
     /** Writes the mean of all channels to every channel (nothing with one channel). */
     static void foldToMono (juce::AudioBuffer<float>& buffer);
 

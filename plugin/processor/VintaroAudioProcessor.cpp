@@ -169,13 +169,22 @@ void VintaroAudioProcessor::processSlot (ChainSlot& slot, juce::AudioBuffer<floa
     const int n = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
-    dryBuffer.setSize (n, numSamples, false, false, true);
-    for (int c = 0; c < n; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+    // A fully wet slot needs no copy of its input: the mix would give back the wet signal.
+    const bool fullyWet = SlotMixer::isSteadyFullyWet (slot);
+    if (! fullyWet)
+    {
+        dryBuffer.setSize (n, numSamples, false, false, true);
+        for (int c = 0; c < n; ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+    }
 
     auto& toProcess = SlotMixer::prepareInput (*slot.instance, buffer, workBuffer);
     slot.instance->processBlock (toProcess, midi);
-    SlotMixer::stepRampAndMix (slot, buffer, dryBuffer, toProcess);
+
+    if (fullyWet)
+        SlotMixer::takeWet (buffer, toProcess);
+    else
+        SlotMixer::stepRampAndMix (slot, buffer, dryBuffer, toProcess);
 }
 
 //============================================================================== loading
