@@ -4,7 +4,12 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include "plugin/triggers/RampChannel.h"
+
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
@@ -15,6 +20,8 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+    // Shared memory private to this test process and the helper processes it starts.
+    setenv ("VINTARO_SESSION_SCOPE", ("test" + juce::String (getpid())).toRawUTF8(), 1);
 
     int result = 0;
     {
@@ -22,5 +29,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
+    shm_unlink (SharedMemoryBlock::platformName (RampChannel::sharedName).toRawUTF8());
     return result;
 }

@@ -36,6 +36,10 @@ VintaroAudioProcessor::VintaroAudioProcessor()
 {
     formatManager.addDefaultFormats();
     getAppDataFolder();
+
+    if (rampChannel.open())
+        channelSlot = rampChannel.acquireSlot();
+
     instUid = juce::Random::getSystemRandom().nextInt (1000000000) + 1000000;
 
     if (! isScannerHost())
@@ -52,6 +56,10 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
             slot.instance->removeListener (this);
 
     cancelPendingUpdate();
+
+    rampChannel.releaseSlot();
+    channelSlot = 0;
+    rampChannel.close();
 }
 
 //==============================================================================
@@ -100,6 +108,11 @@ void VintaroAudioProcessor::timerCallback()
 {
     if (++timerTicks > 3)
         timerTicks = 0;
+
+    if (channelSlot == 0)
+        channelSlot = rampChannel.acquireSlot();
+    if (channelSlot >= 1 && channelSlot <= RampChannel::numSlots)
+        rampChannel.heartbeat (channelSlot);
 }
 
 //============================================================================== audio path
@@ -153,6 +166,9 @@ void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedLock sl (getCallbackLock());
     const bool foldToMono = monoProcessing.load();
 
+    if (channelSlot >= 1 && channelSlot <= RampChannel::numSlots && rampChannel.ownsSlot (channelSlot))
+        exchangeWithRampChannel();
+
     if (foldToMono)
         SlotMixer::foldToMono (buffer);
 
@@ -162,6 +178,47 @@ void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (foldToMono)
         SlotMixer::foldToMono (buffer);
+}
+
+void VintaroAudioProcessor::exchangeWithRampChannel()
+{
+    rampChannel.heartbeat (channelSlot);
+    // After a chain change the entries may name other slots than before: take the counters
+    // as they are instead of applying commands meant for whichever slot sat there.
+    const bool resync = channelResyncPending.exchange (false);
+
+    int entry = 0;
+    for (auto& slot : slots)
+    {
+        if (entry >= RampChannel::entriesPerSlot)
+            break;
+        if (! slot.fadeEnabled)
+            continue;
+
+        const int seq = rampChannel.rampCommandSeq (channelSlot, entry);
+        if (resync || ! slot.commandSeqSynced)
+        {
+            slot.lastCommandSeq = seq;
+            slot.commandSeqSynced = true;
+        }
+        else if (seq != slot.lastCommandSeq)
+        {
+            slot.lastCommandSeq = seq;
+            const bool requested = rampChannel.rampRequested (channelSlot, entry);
+            if (requested != slot.rampEngaged)
+            {
+                slot.rampEngaged = requested;
+                if (requested)
+                    slot.requestRamp (1.0f, slot.fadeInMs);
+                else
+                    slot.requestRamp (0.0f, slot.fadeOutMs);
+            }
+        }
+
+        rampChannel.publishEntry (channelSlot, entry, instUid, slot.slotUid, slot.currentMix);
+        ++entry;
+    }
+    rampChannel.publishEntryCount (channelSlot, entry);
 }
 
 void VintaroAudioProcessor::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -460,12 +517,17 @@ float VintaroAudioProcessor::getSlotCurrentMix (int index) const
 void VintaroAudioProcessor::setRampEngagedByKey (const juce::String& key, bool engage)
 {
     const int colon = key.indexOfChar (':');
-    if (colon <= 0 || key.substring (0, colon).getIntValue() != instUid)
+    if (colon <= 0)
         return;
 
-    const int index = findSlotByUid (key.substring (colon + 1).getIntValue());
+    const int keyInstUid = key.substring (0, colon).getIntValue();
+    const int keySlotUid = key.substring (colon + 1).getIntValue();
+    const int index = keyInstUid == instUid ? findSlotByUid (keySlotUid) : -1;
     if (index < 0)
+    {
+        requestRemoteRamp (keyInstUid, keySlotUid, engage);
         return;
+    }
 
     const juce::ScopedLock sl (getCallbackLock());
     auto& slot = slots[(size_t) index];
@@ -477,6 +539,22 @@ void VintaroAudioProcessor::setRampEngagedByKey (const juce::String& key, bool e
         slot.requestRamp (1.0f, slot.fadeInMs);
     else
         slot.requestRamp (0.0f, slot.fadeOutMs);
+}
+
+void VintaroAudioProcessor::requestRemoteRamp (int instanceUid, int slotUid, bool engage)
+{
+    for (int channel : rampChannel.liveSlots())
+    {
+        for (int entry = 0; entry < rampChannel.rampCount (channel); ++entry)
+        {
+            if (rampChannel.rampInstanceUid (channel, entry) == instanceUid
+                && rampChannel.rampSlotUid (channel, entry) == slotUid)
+            {
+                rampChannel.requestRamp (channel, entry, engage);
+                return;
+            }
+        }
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSlot.h"
+#include "plugin/triggers/RampChannel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -98,6 +99,7 @@ public:
     /** Engages or disengages the armed slot named by a ramp key of this instance. */
     void setRampEngagedByKey (const juce::String& key, bool engage);
 
+    int getChannelSlot() const noexcept { return channelSlot; }
     juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
 
@@ -115,6 +117,7 @@ private:
     juce::KnownPluginList knownPluginList;
     juce::CriticalSection hotkeyLock;
     std::atomic<bool> monoProcessing { false };
+    RampChannel rampChannel;
     int channelSlot = 0;
     std::atomic<bool> firstBlockLogged { false };
     juce::StringPairArray slotNames { true };
@@ -127,6 +130,10 @@ private:
 
     bool isValidIndex (int index) const { return index >= 0 && index < (int) slots.size(); }
     void markChainChanged();
+    /** Audio thread, under the chain lock: heartbeat, apply commands, publish armed slots. */
+    void exchangeWithRampChannel();
+    /** Sends a command through the channel to whichever live instance publishes the ramp. */
+    void requestRemoteRamp (int instanceUid, int slotUid, bool engage);
     void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     bool acceptsLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& set);
 

@@ -1,0 +1,251 @@
+#include "plugin/triggers/RampChannel.h"
+#include "plugin/triggers/SessionClock.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace
+{
+/** Direct access to the test process's own channel block, to start clean or write garbage. */
+struct RawChannelBlock
+{
+    RawChannelBlock() { block.open (RampChannel::sharedName, RampChannel::numWords * sizeof (int32_t)); }
+    int32_t* words() const { return static_cast<int32_t*> (block.data()); }
+    void wipe() const { std::fill (words(), words() + RampChannel::numWords, 0); }
+
+    SharedMemoryBlock block;
+};
+
+class RampChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (raw.block.isOpen());
+        raw.wipe();
+    }
+
+    RawChannelBlock raw;
+};
+
+/** Starts the peer program; it prints its slot number first. */
+struct Peer
+{
+    Peer (int instUid, int slotUid, int lifetimeMs, bool heartbeats = true)
+    {
+        juce::StringArray args { VINTARO_RAMP_PEER, juce::String (instUid), juce::String (slotUid), juce::String (lifetimeMs) };
+        if (! heartbeats)
+            args.add ("--no-heartbeat");
+        started = process.start (args);
+    }
+
+    juce::String finish()
+    {
+        process.waitForProcessToFinish (20000);
+        return process.readAllProcessOutput();
+    }
+
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+bool channelShows (const RampChannel& channel, int instUid, int slotUid)
+{
+    for (int s : channel.liveSlots())
+        for (int e = 0; e < channel.rampCount (s); ++e)
+            if (channel.rampInstanceUid (s, e) == instUid && channel.rampSlotUid (s, e) == slotUid)
+                return true;
+    return false;
+}
+
+void armWithInstantFades (VintaroAudioProcessor& processor, int index)
+{
+    processor.setSlotFadeInMs (index, 0.0);
+    processor.setSlotFadeOutMs (index, 0.0);
+    processor.setSlotFadeEnabled (index, true);
+}
+} // namespace
+
+TEST_F (RampChannelTest, BlockIsPrivateToTheUserAndHasTheLayoutSize)
+{
+    struct stat info {};
+    const int fd = shm_open (SharedMemoryBlock::platformName (RampChannel::sharedName).toRawUTF8(), O_RDONLY, 0);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (fstat (fd, &info), 0);
+    close (fd);
+    EXPECT_EQ (info.st_size, 10752);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_EQ (info.st_uid, geteuid());
+}
+
+TEST_F (RampChannelTest, SlotsAreClaimedInOrderReleasedAndReused)
+{
+    RampChannel first, second, third;
+    ASSERT_TRUE (first.open() && second.open() && third.open());
+    EXPECT_EQ (first.acquireSlot(), 1);
+    EXPECT_EQ (first.acquireSlot(), 1);
+    EXPECT_EQ (second.acquireSlot(), 2);
+    EXPECT_TRUE (first.ownsSlot (1));
+    EXPECT_FALSE (first.ownsSlot (2));
+    EXPECT_EQ (raw.words()[RampChannel::processIdWord (1)], SessionClock::processId());
+    EXPECT_EQ (first.liveSlots(), (std::vector<int> { 1, 2 }));
+
+    first.releaseSlot();
+    EXPECT_EQ (raw.words()[RampChannel::tokenWord (1)], 0);
+    EXPECT_EQ (raw.words()[RampChannel::heartbeatWord (1)], 0);
+    EXPECT_EQ (third.acquireSlot(), 1);
+    EXPECT_EQ (second.liveSlots(), (std::vector<int> { 1, 2 }));
+}
+
+TEST_F (RampChannelTest, EntriesCountsAndCommandsUseTheSharedWords)
+{
+    RampChannel owner, sender;
+    ASSERT_TRUE (owner.open() && sender.open());
+    const int slot = owner.acquireSlot();
+    ASSERT_EQ (slot, 1);
+
+    owner.publishEntry (slot, 3, 1000123, 7, 0.4567f);
+    EXPECT_EQ (raw.words()[81 * 1 + 16 + 5 * 3], 1000123);
+    EXPECT_EQ (raw.words()[81 * 1 + 17 + 5 * 3], 7);
+    EXPECT_EQ (raw.words()[81 * 1 + 18 + 5 * 3], 456);
+    EXPECT_FLOAT_EQ (sender.rampLevel (slot, 3), 0.456f);
+
+    struct Case { int count, stored; };
+    for (const auto& c : { Case { 20, 16 }, Case { -1, 0 }, Case { 4, 4 } })
+    {
+        owner.publishEntryCount (slot, c.count);
+        EXPECT_EQ (raw.words()[81 * 1 + 15], c.stored);
+    }
+
+    sender.requestRamp (slot, 3, true);
+    EXPECT_EQ (owner.rampCommandSeq (slot, 3), 1);
+    EXPECT_TRUE (owner.rampRequested (slot, 3));
+    sender.requestRamp (slot, 3, false);
+    EXPECT_EQ (owner.rampCommandSeq (slot, 3), 2);
+    EXPECT_FALSE (owner.rampRequested (slot, 3));
+
+    // Out-of-range slots and entries are inert.
+    for (int badSlot : { 0, 33, -5 })
+    {
+        sender.requestRamp (badSlot, 0, true);
+        EXPECT_EQ (sender.rampCount (badSlot), 0);
+        EXPECT_EQ (sender.rampInstanceUid (badSlot, 0), 0);
+    }
+    sender.requestRamp (slot, 16, true);
+    EXPECT_EQ (sender.rampCommandSeq (slot, 16), 0);
+    EXPECT_EQ (raw.words()[81 * 2 + 15], 0); // entry 16 would have been the next slot's count
+}
+
+TEST_F (RampChannelTest, GarbageInTheBlockIsReadSafely)
+{
+    juce::Random random (42);
+    for (int i = 0; i < RampChannel::numWords; ++i)
+        raw.words()[i] = random.nextInt();
+    const auto now = (int32_t) SessionClock::tickCountMs();
+    for (int s = 1; s <= 32; ++s)
+    {
+        raw.words()[RampChannel::countWord (s)] = s % 2 == 0 ? 1 << 30 : -7;
+        raw.words()[RampChannel::heartbeatWord (s)] = now;
+    }
+    raw.words()[RampChannel::tokenWord (5)] = 0; // fresh heartbeat, but nobody owns it
+
+    RampChannel reader;
+    ASSERT_TRUE (reader.open());
+    const auto live = reader.liveSlots();
+    EXPECT_EQ (std::find (live.begin(), live.end(), 5), live.end());
+    for (int s = 1; s <= 32; ++s)
+    {
+        EXPECT_GE (reader.rampCount (s), 0);
+        EXPECT_LE (reader.rampCount (s), 16);
+    }
+
+    // A processor still claims the free slot and its own commands work.
+    VintaroAudioProcessor processor;
+    EXPECT_EQ (processor.getChannelSlot(), 5);
+}
+
+TEST_F (RampChannelTest, TwoInstancesInOneProcessEngageEachOthersSlots)
+{
+    VintaroAudioProcessor a, b;
+    EXPECT_NE (a.getChannelSlot(), 0);
+    EXPECT_NE (a.getChannelSlot(), b.getChannelSlot());
+
+    a.prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*a.getSlotInstance (0), 0, 1.0f);
+    armWithInstantFades (a, 0);
+    processConstant (a, 128, 64, 0.25f, 0.25f); // publishes the entry, takes the counters
+    ASSERT_EQ (a.getSlotCurrentMix (0), 0.0f);
+
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    EXPECT_TRUE (channelShows (view, a.getInstUid(), a.getSlotUid (0)));
+
+    const int seqBefore = view.rampCommandSeq (a.getChannelSlot(), 0);
+    b.setRampEngagedByKey (a.getSlotKey (0), true);
+    EXPECT_EQ (view.rampCommandSeq (a.getChannelSlot(), 0), seqBefore + 1);
+    auto out = processConstant (a, 64, 64, 0.25f, 0.25f);
+    EXPECT_EQ (a.getSlotCurrentMix (0), 1.0f);
+    EXPECT_EQ (out.getSample (0, 0), 0.5f);
+    processConstant (a, 64, 64, 0.25f, 0.25f); // levels are published at the start of a block
+    EXPECT_EQ (view.rampLevel (a.getChannelSlot(), 0), 1.0f);
+
+    b.setRampEngagedByKey (a.getSlotKey (0), false);
+    processConstant (a, 64, 64, 0.25f, 0.25f);
+    EXPECT_EQ (a.getSlotCurrentMix (0), 0.0f);
+}
+
+TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
+{
+    VintaroAudioProcessor a, b;
+    a.prepareToPlay (48000.0, 64);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        armWithInstantFades (a, i);
+    }
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+
+    // Entry 1 is the second slot; after the move it would be the first one.
+    b.setRampEngagedByKey (a.getSlotKey (1), true);
+    a.moveSlot (1, 0);
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+    EXPECT_EQ (a.getSlotCurrentMix (0), 0.0f);
+    EXPECT_EQ (a.getSlotCurrentMix (1), 0.0f);
+}
+
+TEST_F (RampChannelTest, AnotherProcessTakesCommandsThroughTheSharedMemory)
+{
+    Peer peer (777001, 5, 8000);
+    ASSERT_TRUE (peer.started);
+
+    VintaroAudioProcessor processor;
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return channelShows (view, 777001, 5); }, 5000));
+
+    processor.setRampEngagedByKey ("777001:5", true);
+    const auto output = peer.finish();
+    EXPECT_TRUE (output.contains ("engaged 1")) << output;
+}
+
+TEST_F (RampChannelTest, AStaleOwnerDisappearsAfterTwoSecondsAndItsSlotIsTakenOver)
+{
+    Peer peer (777002, 9, 100, false);
+    ASSERT_TRUE (peer.started);
+    const auto output = peer.finish();
+    ASSERT_TRUE (output.startsWith ("slot 1")) << output;
+
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    const auto claimedAt = (uint32_t) raw.words()[RampChannel::heartbeatWord (1)];
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.liveSlots().empty(); }, 4000));
+    EXPECT_GE (SessionClock::tickCountMs() - claimedAt, 2000u);
+
+    EXPECT_EQ (view.acquireSlot(), 1);
+    EXPECT_TRUE (view.ownsSlot (1));
+}
