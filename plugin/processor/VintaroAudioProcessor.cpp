@@ -1,6 +1,7 @@
 #include "VintaroAudioProcessor.h"
 
 #include "DiagnosticLog.h"
+#include "RampBindings.h"
 #include "SlotMixer.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 
@@ -113,6 +114,8 @@ void VintaroAudioProcessor::timerCallback()
         channelSlot = rampChannel.acquireSlot();
     if (channelSlot >= 1 && channelSlot <= RampChannel::numSlots)
         rampChannel.heartbeat (channelSlot);
+
+    loadSlotNames();
 }
 
 //============================================================================== audio path
@@ -539,6 +542,81 @@ void VintaroAudioProcessor::setRampEngagedByKey (const juce::String& key, bool e
         slot.requestRamp (1.0f, slot.fadeInMs);
     else
         slot.requestRamp (0.0f, slot.fadeOutMs);
+}
+
+void VintaroAudioProcessor::triggerRamp (int index, bool engage)
+{
+    const auto key = getSlotKey (index);
+    if (key.isEmpty())
+        return;
+
+    setRampEngagedByKey (key, engage);
+    const auto partner = getRampPartner (key);
+    if (partner.isNotEmpty() && partner != key)
+        setRampEngagedByKey (partner, engage);
+}
+
+juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) const
+{
+    return RampBindings::getPartner (key);
+}
+
+void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
+{
+    RampBindings::setBinding (key, partner);
+}
+
+//============================================================================== side files
+bool VintaroAudioProcessor::loadSlotNames()
+{
+    const auto file = getAppDataFolder().getChildFile ("SlotNames.xml");
+    if (! file.existsAsFile())
+        return false;
+
+    const auto modTime = file.getLastModificationTime().toMilliseconds();
+    if (modTime == slotNamesModTime)
+        return false;
+    slotNamesModTime = modTime;
+
+    // A real file holds a few names; a huge one is not parsed on the message thread.
+    if (file.getSize() > maxSideFileBytes)
+        return false;
+
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("SlotNames"))
+        return false;
+
+    juce::StringPairArray names (true);
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+    {
+        const auto attribute = xml->getAttributeName (i);
+        if (attribute.startsWith ("ramp_"))
+            names.set (attribute.substring (5).replaceCharacter ('_', ':'), xml->getAttributeValue (i));
+    }
+
+    if (names == slotNames)
+        return false;
+
+    slotNames = names;
+    applySlotNames();
+    return true;
+}
+
+void VintaroAudioProcessor::applySlotNames()
+{
+    if (slotNamesModTime == 0 || instUid <= 0)
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    for (auto& slot : slots)
+    {
+        const auto name = slotNames.getValue (juce::String (instUid) + ":" + juce::String (slot.slotUid), {});
+        if (name.isNotEmpty() && name != slot.extRampName)
+        {
+            slot.extRampName = name;
+            slot.displayName = name;
+        }
+    }
 }
 
 void VintaroAudioProcessor::requestRemoteRamp (int instanceUid, int slotUid, bool engage)

@@ -20,6 +20,7 @@ class VintaroAudioProcessor : public juce::AudioProcessor,
 public:
     static constexpr const char* pluginName = "Vintaro 1.2";
     static constexpr double maxFadeMs = 6000.0;
+    static constexpr juce::int64 maxSideFileBytes = 1024 * 1024;
 
     VintaroAudioProcessor();
     ~VintaroAudioProcessor() override;
@@ -96,8 +97,18 @@ public:
     void setSlotFadeInMs (int index, double ms);
     void setSlotFadeOutMs (int index, double ms);
     float getSlotCurrentMix (int index) const;
-    /** Engages or disengages the armed slot named by a ramp key of this instance. */
+    /** Engages or disengages the armed slot named by a ramp key: here, or through the ramp
+        channel in whichever instance publishes it. */
     void setRampEngagedByKey (const juce::String& key, bool engage);
+    /** Engages or disengages a slot and its bound partner. */
+    void triggerRamp (int index, bool engage);
+    juce::String getRampPartner (const juce::String& key) const;
+    void setRampBinding (const juce::String& key, const juce::String& partner);
+
+    //============================================================================== side files
+    /** Re-reads SlotNames.xml when it changed; true when the names changed. */
+    bool loadSlotNames();
+    void applySlotNames();
 
     int getChannelSlot() const noexcept { return channelSlot; }
     juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }

@@ -1,0 +1,79 @@
+#include "RampBindings.h"
+
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> readBindings()
+{
+    // A real file holds a few pairs; a huge one is read as empty rather than stalling a trigger.
+    constexpr juce::int64 maxBytes = 1024 * 1024;
+    const auto file = RampBindings::getFile();
+    if (file.getSize() > maxBytes)
+        return nullptr;
+
+    auto xml = juce::XmlDocument::parse (file);
+    return xml != nullptr && xml->hasTagName ("RampBindings") ? std::move (xml) : nullptr;
+}
+
+bool isUsablePair (const juce::String& a, const juce::String& b)
+{
+    return a.isNotEmpty() && b.isNotEmpty() && a != b;
+}
+} // namespace
+
+juce::File RampBindings::getFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Vintaro")
+        .getChildFile ("RampBindings.xml");
+}
+
+juce::String RampBindings::getPartner (const juce::String& key)
+{
+    if (key.isEmpty())
+        return {};
+
+    if (auto xml = readBindings())
+    {
+        for (auto* pair : xml->getChildWithTagNameIterator ("Pair"))
+        {
+            const auto a = pair->getStringAttribute ("a");
+            const auto b = pair->getStringAttribute ("b");
+            if (a == key && b.isNotEmpty() && b != a)
+                return b;
+            if (b == key && a.isNotEmpty() && a != b)
+                return a;
+        }
+    }
+    return {};
+}
+
+void RampBindings::setBinding (const juce::String& key, const juce::String& partner)
+{
+    if (key.isEmpty())
+        return;
+
+    juce::XmlElement document ("RampBindings");
+    if (partner.isNotEmpty() && partner != key)
+    {
+        auto* pair = document.createNewChildElement ("Pair");
+        const bool keyFirst = key.compare (partner) < 0;
+        pair->setAttribute ("a", keyFirst ? key : partner);
+        pair->setAttribute ("b", keyFirst ? partner : key);
+    }
+
+    if (auto existing = readBindings())
+    {
+        for (auto* pair : existing->getChildWithTagNameIterator ("Pair"))
+        {
+            const auto a = pair->getStringAttribute ("a");
+            const auto b = pair->getStringAttribute ("b");
+            const bool touchesThisBinding = a == key || a == partner || b == key || b == partner;
+            if (isUsablePair (a, b) && ! touchesThisBinding)
+                document.addChildElement (new juce::XmlElement (*pair));
+        }
+    }
+
+    getFile().getParentDirectory().createDirectory();
+    document.writeTo (getFile());
+}
