@@ -1,5 +1,7 @@
 #include "DiagnosticLog.h"
 
+#include "AppDataFolder.h"
+
 namespace
 {
 void appendLine (const juce::File& file, const juce::String& line)
@@ -9,23 +11,15 @@ void appendLine (const juce::File& file, const juce::String& line)
 }
 } // namespace
 
-juce::File DiagnosticLog::getAppDataFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vintaro");
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    return folder;
-}
-
 void DiagnosticLog::appendChainRestoreLog (const juce::String& message)
 {
     const auto time = juce::Time::getCurrentTime().toString (false, true, true, true);
-    appendLine (getAppDataFolder().getChildFile ("ChainRestore.log"), "[" + time + "] " + message);
+    appendLine (AppDataFolder::get().getChildFile ("ChainRestore.log"), "[" + time + "] " + message);
 }
 
 void DiagnosticLog::appendEditorTrace (const juce::String& message)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vintaro");
+    // The processor's constructor has created the folder.
     const auto time = juce::Time::getCurrentTime().toString (true, true, true, true);
-    appendLine (folder.getChildFile ("EditorTrace.log"), time + "  " + message);
+    appendLine (AppDataFolder::location().getChildFile ("EditorTrace.log"), time + "  " + message);
 }

@@ -12,6 +12,4 @@ public:
 
     /** "date and time  message" to EditorTrace.log. */
     static void appendEditorTrace (const juce::String& message);
-
-    static juce::File getAppDataFolder();
 };

@@ -1,5 +1,7 @@
 #include "RampBindings.h"
 
+#include "AppDataFolder.h"
+
 
 namespace
 {
@@ -23,9 +25,7 @@ bool isUsablePair (const juce::String& a, const juce::String& b)
 
 juce::File RampBindings::getFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vintaro")
-        .getChildFile ("RampBindings.xml");
+    return AppDataFolder::location().getChildFile ("RampBindings.xml");
 }
 
 juce::String RampBindings::getPartner (const juce::String& key)

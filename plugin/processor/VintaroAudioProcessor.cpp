@@ -1,5 +1,6 @@
 #include "VintaroAudioProcessor.h"
 
+#include "AppDataFolder.h"
 #include "DiagnosticLog.h"
 #include "RampBindings.h"
 #include "SlotMixer.h"
@@ -66,7 +67,7 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
 //==============================================================================
 juce::File VintaroAudioProcessor::getAppDataFolder()
 {
-    return DiagnosticLog::getAppDataFolder();
+    return AppDataFolder::get();
 }
 
 bool VintaroAudioProcessor::isScannerHostName (const juce::String& hostFileName)
@@ -112,8 +113,7 @@ void VintaroAudioProcessor::timerCallback()
 
     if (channelSlot == 0)
         channelSlot = rampChannel.acquireSlot();
-    if (channelSlot >= 1 && channelSlot <= RampChannel::numSlots)
-        rampChannel.heartbeat (channelSlot);
+    rampChannel.heartbeat (channelSlot);
 
     loadSlotNames();
 }
@@ -169,7 +169,7 @@ void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedLock sl (getCallbackLock());
     const bool foldToMono = monoProcessing.load();
 
-    if (channelSlot >= 1 && channelSlot <= RampChannel::numSlots && rampChannel.ownsSlot (channelSlot))
+    if (rampChannel.ownsSlot (channelSlot))
         exchangeWithRampChannel();
 
     if (foldToMono)
@@ -451,14 +451,22 @@ juce::String VintaroAudioProcessor::getSlotKey (int index) const
                                 : juce::String();
 }
 
-int VintaroAudioProcessor::findSlotByKey (const juce::String& key) const
+bool VintaroAudioProcessor::parseRampKey (const juce::String& key, int& keyInstUid, int& keySlotUid)
 {
     const int colon = key.indexOfChar (':');
     if (colon <= 0)
+        return false;
+    keyInstUid = key.substring (0, colon).getIntValue();
+    keySlotUid = key.substring (colon + 1).getIntValue();
+    return true;
+}
+
+int VintaroAudioProcessor::findSlotByKey (const juce::String& key) const
+{
+    int keyInstUid = 0, keySlotUid = 0;
+    if (! parseRampKey (key, keyInstUid, keySlotUid) || keyInstUid != instUid)
         return -1;
-    if (key.substring (0, colon).getIntValue() != instUid)
-        return -1;
-    return findSlotByUid (key.substring (colon + 1).getIntValue());
+    return findSlotByUid (keySlotUid);
 }
 
 //============================================================================== ramps
@@ -519,12 +527,10 @@ float VintaroAudioProcessor::getSlotCurrentMix (int index) const
 
 void VintaroAudioProcessor::setRampEngagedByKey (const juce::String& key, bool engage)
 {
-    const int colon = key.indexOfChar (':');
-    if (colon <= 0)
+    int keyInstUid = 0, keySlotUid = 0;
+    if (! parseRampKey (key, keyInstUid, keySlotUid))
         return;
 
-    const int keyInstUid = key.substring (0, colon).getIntValue();
-    const int keySlotUid = key.substring (colon + 1).getIntValue();
     const int index = keyInstUid == instUid ? findSlotByUid (keySlotUid) : -1;
     if (index < 0)
     {

@@ -139,6 +139,8 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
 
+    /** Splits "instUid:slotUid"; false without a colon or with the colon first. */
+    static bool parseRampKey (const juce::String& key, int& keyInstUid, int& keySlotUid);
     bool isValidIndex (int index) const { return index >= 0 && index < (int) slots.size(); }
     void markChainChanged();
     /** Audio thread, under the chain lock: heartbeat, apply commands, publish armed slots. */
