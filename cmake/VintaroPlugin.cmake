@@ -44,6 +44,12 @@ target_compile_definitions (Vintaro PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Global hotkeys use a display connection of their own.
+    pkg_check_modules (VINTARO_X11 REQUIRED IMPORTED_TARGET x11)
+    target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11)
+endif()
+
 target_link_libraries (Vintaro
     PRIVATE
         juce::juce_audio_utils

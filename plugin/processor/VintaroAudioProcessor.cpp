@@ -54,8 +54,11 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
     stopTimer();
 
     for (auto& slot : slots)
+    {
+        unregisterSlotHotkeys (slot);
         if (slot.instance != nullptr)
             slot.instance->removeListener (this);
+    }
 
     cancelPendingUpdate();
 
@@ -337,6 +340,8 @@ void VintaroAudioProcessor::removeSlot (int index)
     if (! isValidIndex (index))
         return;
 
+    unregisterSlotHotkeys (slots[(size_t) index]);
+
     ChainSlot removed;
     {
         const juce::ScopedLock sl (getCallbackLock());
@@ -570,6 +575,91 @@ juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) con
 void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
 {
     RampBindings::setBinding (key, partner);
+}
+
+//============================================================================== hotkeys
+HotkeyCombo VintaroAudioProcessor::getSlotStartHotkey (int index) const
+{
+    const juce::ScopedLock hl (hotkeyLock);
+    return isValidIndex (index) ? slots[(size_t) index].startHotkey : HotkeyCombo();
+}
+
+HotkeyCombo VintaroAudioProcessor::getSlotStopHotkey (int index) const
+{
+    const juce::ScopedLock hl (hotkeyLock);
+    return isValidIndex (index) ? slots[(size_t) index].stopHotkey : HotkeyCombo();
+}
+
+bool VintaroAudioProcessor::setSlotStartHotkey (int index, const HotkeyCombo& combo) { return setSlotHotkey (index, combo, true); }
+bool VintaroAudioProcessor::setSlotStopHotkey (int index, const HotkeyCombo& combo) { return setSlotHotkey (index, combo, false); }
+void VintaroAudioProcessor::clearSlotStartHotkey (int index) { clearSlotHotkey (index, true); }
+void VintaroAudioProcessor::clearSlotStopHotkey (int index) { clearSlotHotkey (index, false); }
+
+bool VintaroAudioProcessor::setSlotHotkey (int index, const HotkeyCombo& combo, bool isStart)
+{
+    if (! isValidIndex (index))
+        return false;
+
+    int newId = -1;
+    if (combo.keyCode != 0)
+    {
+        // The callback finds its slot by uid, so it follows the slot when it moves and does
+        // nothing once the slot or the processor is gone.
+        const int uid = slots[(size_t) index].slotUid;
+        newId = hotkeyManager->registerHotkey (combo, [alive = alive, this, uid, isStart] {
+            if (! alive->load())
+                return;
+            const int slotIndex = findSlotByUid (uid);
+            if (slotIndex >= 0)
+                triggerRamp (slotIndex, isStart);
+        });
+        if (newId < 0)
+            return false;
+    }
+
+    int previousId = -1;
+    {
+        const juce::ScopedLock hl (hotkeyLock);
+        auto& slot = slots[(size_t) index];
+        auto& id = isStart ? slot.startHotkeyId : slot.stopHotkeyId;
+        previousId = id;
+        (isStart ? slot.startHotkey : slot.stopHotkey) = combo;
+        id = newId;
+    }
+    if (previousId >= 0)
+        hotkeyManager->unregisterHotkey (previousId);
+    return true;
+}
+
+void VintaroAudioProcessor::clearSlotHotkey (int index, bool isStart)
+{
+    if (! isValidIndex (index))
+        return;
+
+    int previousId = -1;
+    {
+        const juce::ScopedLock hl (hotkeyLock);
+        auto& slot = slots[(size_t) index];
+        previousId = isStart ? slot.startHotkeyId : slot.stopHotkeyId;
+        (isStart ? slot.startHotkey : slot.stopHotkey) = {};
+        (isStart ? slot.startHotkeyId : slot.stopHotkeyId) = -1;
+    }
+    if (previousId >= 0)
+        hotkeyManager->unregisterHotkey (previousId);
+}
+
+void VintaroAudioProcessor::unregisterSlotHotkeys (ChainSlot& slot)
+{
+    int ids[2];
+    {
+        const juce::ScopedLock hl (hotkeyLock);
+        ids[0] = slot.startHotkeyId;
+        ids[1] = slot.stopHotkeyId;
+        slot.startHotkeyId = slot.stopHotkeyId = -1;
+    }
+    for (int id : ids)
+        if (id >= 0)
+            hotkeyManager->unregisterHotkey (id);
 }
 
 //============================================================================== side files

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSlot.h"
+#include "plugin/triggers/GlobalHotkeyManager.h"
 #include "plugin/triggers/RampChannel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -103,6 +104,15 @@ public:
     /** Engages or disengages a slot and its bound partner. */
     void triggerRamp (int index, bool engage);
     juce::String getRampPartner (const juce::String& key) const;
+
+    HotkeyCombo getSlotStartHotkey (int index) const;
+    HotkeyCombo getSlotStopHotkey (int index) const;
+    /** Registers the combination system-wide (an empty one just clears); false, with the slot
+        unchanged, when the system refuses it. May wait up to 3 s per step for the hotkey thread. */
+    bool setSlotStartHotkey (int index, const HotkeyCombo& combo);
+    bool setSlotStopHotkey (int index, const HotkeyCombo& combo);
+    void clearSlotStartHotkey (int index);
+    void clearSlotStopHotkey (int index);
     void setRampBinding (const juce::String& key, const juce::String& partner);
 
     //============================================================================== side files
@@ -126,6 +136,7 @@ private:
     int currentBlockSize = 512;
     juce::AudioBuffer<float> dryBuffer, workBuffer;
     juce::KnownPluginList knownPluginList;
+    std::shared_ptr<GlobalHotkeyManager> hotkeyManager = GlobalHotkeyManager::getShared();
     juce::CriticalSection hotkeyLock;
     std::atomic<bool> monoProcessing { false };
     RampChannel rampChannel;
@@ -138,6 +149,11 @@ private:
     std::atomic<bool> channelResyncPending { true };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
+
+    bool setSlotHotkey (int index, const HotkeyCombo& combo, bool isStart);
+    void clearSlotHotkey (int index, bool isStart);
+    /** Unregisters both of the slot's hotkeys and forgets their ids. */
+    void unregisterSlotHotkeys (ChainSlot& slot);
 
     /** Splits "instUid:slotUid"; false without a colon or with the colon first. */
     static bool parseRampKey (const juce::String& key, int& keyInstUid, int& keySlotUid);
