@@ -1,5 +1,6 @@
 // Real key presses on the test's X server (Xvfb), sent through its XTEST extension.
 #include "plugin/triggers/GlobalHotkeyManager.h"
+#include "plugin/triggers/HotkeySystem.h"
 #include "support/ProcessorHarness.h"
 #include "support/XDisplay.h"
 
@@ -149,4 +150,22 @@ TEST (SlotHotkeys, StartAndStopKeysRampTheirSlotWhereverItMoves)
     ASSERT_TRUE (XDisplay::press ("ctrl+F9"));
     settle();
     EXPECT_EQ (mixAfterBlock (0), 0.0f);
+}
+
+TEST (GlobalHotkeyManager, WithoutADisplayRegistrationsFailAndNothingElseDoes)
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    unsetenv ("DISPLAY");
+    auto system = HotkeySystem::create();
+    const bool opened = system->open();
+    if (display.isNotEmpty())
+        setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    EXPECT_FALSE (opened);
+    EXPECT_FALSE (system->registerKey (1, ctrlF (3)));
+    system->unregisterKey (1);
+    system->wake();
+    int presses = 0;
+    system->waitForEvents (10, [&] (int) { ++presses; });
+    EXPECT_EQ (presses, 0);
 }

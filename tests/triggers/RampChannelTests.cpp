@@ -249,3 +249,36 @@ TEST_F (RampChannelTest, AStaleOwnerDisappearsAfterTwoSecondsAndItsSlotIsTakenOv
     EXPECT_EQ (view.acquireSlot(), 1);
     EXPECT_TRUE (view.ownsSlot (1));
 }
+
+TEST_F (RampChannelTest, APartnerInAnotherInstanceEngagesInItsOwnersNextBlock)
+{
+    VintaroAudioProcessor a, b;
+    for (auto* p : { &a, &b })
+    {
+        p->prepareToPlay (48000.0, 32);
+        ASSERT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        armWithInstantFades (*p, 0);
+        processConstant (*p, 32, 32, 0.1f, 0.1f);
+    }
+
+    a.setRampBinding (a.getSlotKey (0), b.getSlotKey (0));
+    a.triggerRamp (0, true);
+    processConstant (a, 32, 32, 0.1f, 0.1f);
+    EXPECT_EQ (a.getSlotCurrentMix (0), 1.0f);
+    EXPECT_EQ (b.getSlotCurrentMix (0), 0.0f);
+    processConstant (b, 32, 32, 0.1f, 0.1f);
+    EXPECT_EQ (b.getSlotCurrentMix (0), 1.0f);
+}
+
+TEST_F (RampChannelTest, AnIdleInstanceStaysLiveThroughItsTimer)
+{
+    VintaroAudioProcessor idle; // never processes audio
+    const int slot = idle.getChannelSlot();
+    ASSERT_GE (slot, 1);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2600);
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    const auto live = view.liveSlots();
+    EXPECT_NE (std::find (live.begin(), live.end(), slot), live.end());
+}
