@@ -1,0 +1,167 @@
+#include "ScannerSuperprocess.h"
+
+#include "OwnModule.h"
+
+namespace
+{
+// The framework's coordinator/worker protocol constants, which the worker expects.
+constexpr juce::uint32 connectionMagic = 0x712baf04;
+constexpr int specialMessageSize = 8;
+const char* const startMessage = "__ipc_st";
+const char* const killMessage = "__ipc_k_";
+const char* const pingMessage = "__ipc_p_";
+constexpr int pingIntervalMs = 1000;
+
+bool isPing (const juce::MemoryBlock& message)
+{
+    return message.getSize() == (size_t) specialMessageSize && message.matches (pingMessage, (size_t) specialMessageSize);
+}
+} // namespace
+
+struct ScannerSuperprocess::Connection : public juce::InterprocessConnection,
+                                         private juce::Thread
+{
+    Connection (ScannerSuperprocess& o, const juce::String& pipeName, int timeoutMs)
+        : juce::InterprocessConnection (false, connectionMagic),
+          juce::Thread ("Vintaro scanner ping"),
+          owner (o),
+          pingsAllowed (timeoutMs / pingIntervalMs + 1)
+    {
+        countdown = pingsAllowed;
+        createPipe (pipeName, timeoutMs, true);
+    }
+
+    ~Connection() override
+    {
+        stopThread (10000);
+        disconnect();
+    }
+
+    void startPinging() { startThread (juce::Thread::Priority::low); }
+
+private:
+    ScannerSuperprocess& owner;
+    const int pingsAllowed;
+    std::atomic<int> countdown;
+    std::atomic<bool> lostReported { false };
+
+    void connectionMade() override {}
+    void connectionLost() override { reportLost(); }
+
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        countdown = pingsAllowed;
+        if (! isPing (message))
+            owner.handleMessageFromWorker (message);
+    }
+
+    // A worker that stops answering pings (stuck in a plug-in) counts as lost. Reported from
+    // here rather than through the message thread, which a scan may not leave free.
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (--countdown <= 0 || ! sendMessage ({ pingMessage, (size_t) specialMessageSize }))
+            {
+                reportLost();
+                return;
+            }
+            wait (pingIntervalMs);
+        }
+    }
+
+    void reportLost()
+    {
+        if (! lostReported.exchange (true))
+            owner.handleConnectionLost();
+    }
+};
+
+ScannerSuperprocess::ScannerSuperprocess() = default;
+
+ScannerSuperprocess::~ScannerSuperprocess()
+{
+    if (connection != nullptr)
+    {
+        connection->sendMessage ({ killMessage, (size_t) specialMessageSize });
+        connection->disconnect();
+        connection.reset();
+    }
+    if (replyOwed && childProcess != nullptr)
+        childProcess->kill();
+    childProcess.reset();
+}
+
+juce::File ScannerSuperprocess::defaultWorkerFile()
+{
+#if JUCE_WINDOWS
+    return OwnModule::getOwnBinary().getSiblingFile ("VintaroScanner.exe");
+#else
+    return OwnModule::getOwnBinary().getSiblingFile ("VintaroScanner");
+#endif
+}
+
+bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int timeoutMs)
+{
+    // Starting a missing program would only show as a connection that never comes.
+    if (! pipeFolder.isValid() || ! executable.existsAsFile())
+        return false;
+
+    const auto pipeName = pipeFolder.makePipeName();
+    childProcess = std::make_unique<juce::ChildProcess>();
+    if (! childProcess->start (juce::StringArray { executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName }, 0))
+        return false;
+
+    connection = std::make_unique<Connection> (*this, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs);
+    if (! connection->isConnected())
+    {
+        connection.reset();
+        return false;
+    }
+
+    connection->startPinging();
+    connection->sendMessage ({ startMessage, (size_t) specialMessageSize });
+    return true;
+}
+
+bool ScannerSuperprocess::sendMessageToWorker (const juce::MemoryBlock& message)
+{
+    if (connection == nullptr || ! connection->sendMessage (message))
+        return false;
+    if (! message.isEmpty()) // the worker answers every request but an empty one
+        replyOwed = true;
+    return true;
+}
+
+void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)
+{
+    {
+        const std::lock_guard<std::mutex> lock (responseLock);
+        reply = juce::parseXML (message.toString());
+        gotResult = true;
+        replyOwed = false;
+    }
+    responseReady.notify_all();
+}
+
+void ScannerSuperprocess::handleConnectionLost()
+{
+    {
+        const std::lock_guard<std::mutex> lock (responseLock);
+        connectionLost = true;
+    }
+    responseReady.notify_all();
+}
+
+std::pair<ScannerSuperprocess::ResponseState, std::unique_ptr<juce::XmlElement>> ScannerSuperprocess::getResponse()
+{
+    std::unique_lock<std::mutex> lock (responseLock);
+    responseReady.wait_for (lock, std::chrono::milliseconds (responseWaitMs), [this] { return gotResult || connectionLost; });
+
+    if (! gotResult && ! connectionLost)
+        return { ResponseState::timeout, nullptr };
+
+    const auto state = connectionLost ? ResponseState::connectionLost : ResponseState::gotResult;
+    gotResult = connectionLost = false;
+    return { state, std::move (reply) };
+}

@@ -1,0 +1,294 @@
+// The scanner worker program, its protocol and the coordinator, with real worker processes.
+#include "plugin/discovery/OwnModule.h"
+#include "plugin/discovery/PrivatePipeFolder.h"
+#include "plugin/discovery/VintaroCustomScanner.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+juce::File bundledWorker()
+{
+    return TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner");
+}
+
+struct Outcome
+{
+    juce::String path, status;
+    juce::uint32 elapsedMs = 0;
+    int count = 0;
+};
+
+/** A custom scanner wired to record what it reports, with switches for stop and skip. */
+struct RecordingScanner
+{
+    RecordingScanner()
+        : scanner ([this] { return stop.load(); },
+                   [this] { return skipAfterMs >= 0 && juce::Time::getMillisecondCounter() - fileStartMs > (juce::uint32) skipAfterMs
+                                   && ! skipConsumed.exchange (true); },
+                   [this] (const juce::String& path) { return blacklistFragment.isNotEmpty() && path.containsIgnoreCase (blacklistFragment); },
+                   [this] (const juce::String& path) { started.add (path); fileStartMs = juce::Time::getMillisecondCounter(); skipConsumed = false; },
+                   [this] (const juce::String& path, const juce::String& status, juce::uint32 ms, int count) {
+                       outcomes.push_back ({ path, status, ms, count });
+                   })
+    {
+        scanner.workerFile = bundledWorker();
+    }
+
+    /** Scans one fixture bundle as the framework's directory scanner would. */
+    bool scan (const juce::String& bundleName, juce::OwnedArray<juce::PluginDescription>& found)
+    {
+        return scanner.findPluginTypesFor (format, found, TestPlugins::bundle (bundleName).getFullPathName());
+    }
+
+    const Outcome& last() const { return outcomes.back(); }
+
+    juce::VST3PluginFormat format;
+    std::atomic<bool> stop { false };
+    int skipAfterMs = -1;
+    std::atomic<bool> skipConsumed { false };
+    juce::uint32 fileStartMs = 0;
+    juce::String blacklistFragment;
+    juce::StringArray started;
+    std::vector<Outcome> outcomes;
+    VintaroCustomScanner scanner;
+};
+
+/** Worker processes started by this test program that are still running. */
+int runningWorkers()
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        const bool mine = afterName.upToFirstOccurrenceOf (" ", false, false) != "Z"
+                       && afterName.fromFirstOccurrenceOf (" ", false, false).getIntValue() == (int) getpid();
+        if (mine && entry.getFile().getChildFile ("cmdline").loadFileAsString().contains ("VintaroScanner"))
+            ++count;
+    }
+    return count;
+}
+
+juce::PluginDescription* findByName (juce::OwnedArray<juce::PluginDescription>& list, const juce::String& name)
+{
+    for (auto* d : list)
+        if (d->name == name)
+            return d;
+    return nullptr;
+}
+} // namespace
+
+TEST (ScannerWorker, IsInstalledInTheBundleBesideThePluginBinary)
+{
+    EXPECT_TRUE (bundledWorker().existsAsFile());
+    EXPECT_TRUE (bundledWorker().hasFileExtension (""));
+    EXPECT_TRUE (bundledWorker().getSiblingFile ("Vintaro 1.2.so").existsAsFile());
+}
+
+TEST (ScannerWorker, ReadsEveryClassOfAModuleWithTheFrameworksIds)
+{
+    RecordingScanner recorder;
+    juce::OwnedArray<juce::PluginDescription> found;
+    ASSERT_TRUE (recorder.scan ("VintaroTestShell", found));
+    EXPECT_EQ (recorder.last().status, "OK");
+    EXPECT_EQ (recorder.last().count, 3);
+
+    // Class order, the case-twin and the zero-id class left out; the first class vendor
+    // stands in for the empty factory vendor for every later class.
+    ASSERT_EQ (found.size(), 3);
+    const char* names[] = { "Shell Alpha", "Shell Beta", "Shell Gamma" };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (found[i]->name, names[i]);
+        EXPECT_EQ (found[i]->manufacturerName, "Shell Vendor");
+        EXPECT_EQ (found[i]->fileOrIdentifier, TestPlugins::bundle ("VintaroTestShell").getFullPathName());
+        EXPECT_EQ (found[i]->numInputChannels, 0);
+        EXPECT_EQ (found[i]->category, "Fx");
+        EXPECT_EQ (found[i]->version, "1.0.0");
+    }
+
+    // The framework's own hosting computes the same ids for the same classes.
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> framework;
+    format.findAllTypesForFile (framework, TestPlugins::bundle ("VintaroTestShell").getFullPathName());
+    for (auto* d : found)
+    {
+        auto* same = findByName (framework, d->name);
+        ASSERT_NE (same, nullptr) << d->name;
+        EXPECT_EQ (d->uniqueId, same->uniqueId) << d->name;
+        EXPECT_EQ (d->deprecatedUid, same->deprecatedUid) << d->name;
+    }
+}
+
+TEST (ScannerWorker, OneWorkerServesConsecutiveFilesUntilOneFails)
+{
+    RecordingScanner recorder;
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    ASSERT_TRUE (recorder.scan ("VintaroTestGain", found));
+    ASSERT_TRUE (recorder.scan ("VintaroTestMono", found));
+    EXPECT_EQ (recorder.last().status, "OK");
+    EXPECT_EQ (found.size(), 2);
+
+    // A crash is a lost connection, the file fails, and the next file gets a new worker.
+    juce::OwnedArray<juce::PluginDescription> crashed;
+    EXPECT_FALSE (recorder.scan ("VintaroTestCrash", crashed));
+    EXPECT_EQ (recorder.last().status, "CONNECTION_LOST");
+    EXPECT_EQ (recorder.last().count, 0);
+
+    juce::OwnedArray<juce::PluginDescription> after;
+    EXPECT_TRUE (recorder.scan ("VintaroTestLatency", after));
+    EXPECT_EQ (recorder.last().status, "OK");
+    ASSERT_EQ (after.size(), 1);
+    EXPECT_EQ (after[0]->name, "Vintaro Test Latency");
+}
+
+TEST (ScannerWorker, HangsEndInTimeoutSkipOrAbort)
+{
+    RecordingScanner recorder;
+    recorder.scanner.perFileTimeoutMs = 1500;
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    EXPECT_FALSE (recorder.scan ("VintaroTestHang", found));
+    EXPECT_EQ (recorder.last().status, "TIMEOUT");
+    EXPECT_GE (recorder.last().elapsedMs, 1500u);
+
+    recorder.scanner.perFileTimeoutMs = 600000;
+    recorder.skipAfterMs = 400;
+    EXPECT_TRUE (recorder.scan ("VintaroTestHang", found));
+    EXPECT_EQ (recorder.last().status, "SKIPPED");
+    EXPECT_LT (recorder.last().elapsedMs, 400u + 200u);
+    recorder.skipAfterMs = -1;
+
+    std::thread stopper ([&] { juce::Thread::sleep (300); recorder.stop = true; });
+    EXPECT_TRUE (recorder.scan ("VintaroTestHang", found));
+    stopper.join();
+    EXPECT_EQ (recorder.last().status, "ABORTED");
+    recorder.stop = false;
+
+    // Dropping a worker that still owes a reply ends it: no hung process is left behind.
+    recorder.scanner.scanFinished();
+    for (int i = 0; i < 40 && runningWorkers() > 0; ++i)
+        juce::Thread::sleep (50);
+    EXPECT_EQ (runningWorkers(), 0);
+
+    EXPECT_TRUE (recorder.scan ("VintaroTestGain", found));
+    EXPECT_EQ (recorder.last().status, "OK");
+    EXPECT_EQ (found.size(), 1);
+}
+
+TEST (ScannerWorker, BlacklistedFilesAreNotHandedToAWorker)
+{
+    RecordingScanner recorder;
+    recorder.blacklistFragment = "testCRASH";
+    juce::OwnedArray<juce::PluginDescription> found;
+    EXPECT_TRUE (recorder.scan ("VintaroTestCrash", found));
+    EXPECT_EQ (recorder.last().status, "SKIP(blacklisted)");
+    EXPECT_EQ (recorder.last().elapsedMs, 0u);
+    EXPECT_EQ (recorder.last().count, 0);
+    EXPECT_TRUE (recorder.started.isEmpty());
+}
+
+TEST (ScannerWorker, AMissingWorkerFailsEveryFileAndTheHostCarriesOn)
+{
+    RecordingScanner recorder;
+    recorder.scanner.workerFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-worker");
+    for (auto* bundle : { "VintaroTestGain", "VintaroTestShell" })
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_FALSE (recorder.scan (bundle, found));
+        EXPECT_EQ (recorder.last().status, "WORKER_UNAVAILABLE");
+        EXPECT_TRUE (found.isEmpty());
+    }
+}
+
+TEST (ScannerWorker, FilesWithoutPluginsGetAnEmptyList)
+{
+    RecordingScanner recorder;
+    for (auto* bundle : { "VintaroTestNoSuffix", "NotThere" })
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_TRUE (recorder.scan (bundle, found)) << bundle;
+        EXPECT_EQ (recorder.last().status, "OK");
+        EXPECT_EQ (recorder.last().count, 0);
+    }
+}
+
+TEST (ScannerWorker, RepliesThatLieYieldNoDescriptions)
+{
+    for (const char* mode : { "notxml", "huge", "nonsense" })
+    {
+        setenv ("VINTARO_LIAR_MODE", mode, 1);
+        RecordingScanner recorder;
+        recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_TRUE (recorder.scan ("VintaroTestGain", found)) << mode;
+        EXPECT_EQ (recorder.last().status, "OK") << mode;
+        EXPECT_TRUE (found.isEmpty()) << mode;
+    }
+    unsetenv ("VINTARO_LIAR_MODE");
+}
+
+TEST (ScannerWorker, WithoutItsCommandLineTheWorkerQuitsAtOnce)
+{
+    juce::ChildProcess worker;
+    ASSERT_TRUE (worker.start (juce::StringArray { bundledWorker().getFullPathName() }, 0));
+    EXPECT_TRUE (worker.waitForProcessToFinish (5000));
+}
+
+TEST (ScannerWorker, AnEmptyRequestGetsNoReplyAndTheNextOneDoes)
+{
+    ScannerSuperprocess superprocess;
+    ASSERT_TRUE (superprocess.launchWorkerProcess (bundledWorker()));
+    ASSERT_TRUE (superprocess.sendMessageToWorker (juce::MemoryBlock()));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (superprocess.getResponse().first, ScannerSuperprocess::ResponseState::timeout);
+
+    juce::MemoryOutputStream request;
+    request.writeString ("VST3");
+    request.writeString (TestPlugins::bundle ("VintaroTestGain").getFullPathName());
+    ASSERT_TRUE (superprocess.sendMessageToWorker (request.getMemoryBlock()));
+    for (int i = 0; i < 100; ++i)
+    {
+        auto [state, reply] = superprocess.getResponse();
+        if (state == ScannerSuperprocess::ResponseState::timeout)
+            continue;
+        EXPECT_EQ (state, ScannerSuperprocess::ResponseState::gotResult);
+        ASSERT_NE (reply, nullptr);
+        EXPECT_EQ (reply->getTagName(), "LIST");
+        EXPECT_EQ (reply->getNumChildElements(), 1);
+        return;
+    }
+    FAIL() << "no reply";
+}
+
+TEST (ScannerWorker, PipesLiveInAFolderOnlyThisUserCanEnter)
+{
+    PrivatePipeFolder folder;
+    ASSERT_TRUE (folder.isValid());
+    const juce::File pipe (folder.makePipeName());
+    struct stat info {};
+    ASSERT_EQ (stat (pipe.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    EXPECT_EQ (info.st_uid, geteuid());
+    EXPECT_FALSE (pipe.getFullPathName().containsChar (' '));
+}
+
+TEST (OwnModule, FindsTheBundleThreeLevelsAboveItsBinary)
+{
+    EXPECT_EQ (OwnModule::getOwnBinary(), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    const auto bundle = TestPlugins::vintaroBundle();
+    EXPECT_EQ (OwnModule::bundleForBinary (bundle.getChildFile ("Contents/x86_64-linux/Vintaro 1.2.so")), bundle);
+    EXPECT_EQ (OwnModule::bundleForBinary (juce::File ("/opt/plugins/Contents/x86_64-linux/Thing.so")), juce::File());
+    EXPECT_EQ (OwnModule::bundleForBinary (juce::File()), juce::File());
+
+    // Outside a bundle (this test program) only the name test applies.
+    EXPECT_TRUE (OwnModule::isOwnPluginFile (juce::File ("/somewhere/VINTARO 1.2.vst3")));
+    EXPECT_FALSE (OwnModule::isOwnPluginFile (TestPlugins::bundle ("VintaroTestGain")));
+}

@@ -1,0 +1,51 @@
+// A scanner worker that speaks the protocol but lies in its replies, started by the tests
+// in place of VintaroScanner. VINTARO_LIAR_MODE picks the lie:
+//   notxml   - replies with bytes that are no XML
+//   huge     - replies with a 64 MiB document of junk elements
+//   nonsense - replies with a LIST of empty, foreign and unrelated elements
+#include <juce_events/juce_events.h>
+
+namespace
+{
+juce::String makeLie (const juce::String& mode)
+{
+    if (mode == "notxml")
+        return "\x01\x02 this is not < xml";
+    if (mode == "huge")
+    {
+        juce::MemoryOutputStream text;
+        text << "<LIST>";
+        while (text.getDataSize() < 64 * 1024 * 1024)
+            text << "<JUNK a=\"0123456789012345678901234567890123456789\"/>";
+        text << "</LIST>";
+        return text.toString();
+    }
+    return "<LIST><PLUGIN/><PLUGIN name=\"x\" format=\"VST3\" file=\"/etc/passwd\" uniqueId=\"-999999999999\"/>"
+           "<SOMETHING/></LIST>";
+}
+
+class LyingWorker : public juce::ChildProcessWorker
+{
+public:
+    void handleMessageFromCoordinator (const juce::MemoryBlock& message) override
+    {
+        if (message.isEmpty())
+            return;
+        const auto lie = makeLie (juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "nonsense"));
+        sendMessageToCoordinator (juce::MemoryBlock (lie.toRawUTF8(), lie.getNumBytesAsUTF8()));
+    }
+
+    void handleConnectionLost() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::StringArray args (argv + 1, argc - 1);
+    LyingWorker worker;
+    if (! worker.initialiseFromCommandLine (args.joinIntoString (" "), "VintaroScannerIPC_v1", 0))
+        return 1;
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
