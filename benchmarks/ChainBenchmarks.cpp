@@ -126,6 +126,12 @@ public:
 
 int main (int argc, char** argv)
 {
+    // Side files go to a throw-away home, never the user's own application-data folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-bench-home", "");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+
     juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
@@ -142,5 +148,6 @@ int main (int argc, char** argv)
                          t["BM_FadedOutChain/" + n] / t["BM_EmptyChain/" + n]);
     }
     benchmark::Shutdown();
+    home.deleteRecursively();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "DiagnosticLog.h"
 #include "RampBindings.h"
 #include "SlotMixer.h"
+#include "plugin/discovery/VintaroCustomScanner.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 
 namespace
@@ -37,7 +38,14 @@ VintaroAudioProcessor::VintaroAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     formatManager.addDefaultFormats();
+
+    // Single files registered into this list are examined in the scanner worker too.
+    knownPluginList.setCustomScanner (std::make_unique<VintaroCustomScanner> ([] { return false; }, nullptr, nullptr,
+                                                                              nullptr, nullptr));
     getAppDataFolder();
+    ScanSettings::loadPluginCache (knownPluginList);
+    scanSettings.loadScanPaths();
+    scanSettings.loadBlacklist();
 
     if (rampChannel.open())
         channelSlot = rampChannel.acquireSlot();
@@ -303,8 +311,8 @@ bool VintaroAudioProcessor::addPluginToChain (const juce::PluginDescription& des
     lastLoadError.clear();
     appendLoadedPlugin (std::move (instance), description);
 
-    if (description.fileOrIdentifier.isNotEmpty())
-        knownPluginList.addType (description);
+    if (description.fileOrIdentifier.isNotEmpty() && knownPluginList.addType (description))
+        ScanSettings::savePluginCache (knownPluginList);
 
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSlot.h"
+#include "plugin/discovery/ScanSettings.h"
 #include "plugin/triggers/GlobalHotkeyManager.h"
 #include "plugin/triggers/RampChannel.h"
 
@@ -122,6 +123,8 @@ public:
 
     int getChannelSlot() const noexcept { return channelSlot; }
     juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
+    /** Scan folders, blacklist, plug-in cache and scan manifest. */
+    ScanSettings& getScanSettings() { return scanSettings; }
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
 
 private:
@@ -136,6 +139,7 @@ private:
     int currentBlockSize = 512;
     juce::AudioBuffer<float> dryBuffer, workBuffer;
     juce::KnownPluginList knownPluginList;
+    ScanSettings scanSettings { formatManager };
     std::shared_ptr<GlobalHotkeyManager> hotkeyManager = GlobalHotkeyManager::getShared();
     juce::CriticalSection hotkeyLock;
     std::atomic<bool> monoProcessing { false };

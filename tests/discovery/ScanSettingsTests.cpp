@@ -1,0 +1,162 @@
+#include "plugin/discovery/ScanSettings.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ScanSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto* name : { "ScanPaths.txt", "Blacklist.txt", "PluginCache.xml", "ScanManifest.txt" })
+            ScanSettings::getFile (name).deleteFile();
+        formats.addDefaultFormats();
+        pluginFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-plugins", "");
+        pluginFolder.createDirectory();
+    }
+
+    void TearDown() override { pluginFolder.deleteRecursively(); }
+
+    /** Copies a fixture bundle into the test's own plug-in folder. */
+    juce::File install (const juce::String& bundle, const juce::String& asName)
+    {
+        const auto target = pluginFolder.getChildFile (asName + ".vst3");
+        TestPlugins::bundle (bundle).copyDirectoryTo (target);
+        return target;
+    }
+
+    static juce::String fileText (const char* name) { return ScanSettings::getFile (name).loadFileAsString(); }
+
+    juce::AudioPluginFormatManager formats;
+    juce::File pluginFolder;
+};
+} // namespace
+
+TEST_F (ScanSettingsTest, FirstRunInstallsTheDefaultsAsLineFiles)
+{
+    ScanSettings settings (formats);
+    settings.loadScanPaths();
+    settings.loadBlacklist();
+
+    EXPECT_EQ (fileText ("ScanPaths.txt"),
+               "C:\\Program Files\\Vstplugins\r\nC:\\Program Files\\Steinberg\\Vstplugins\r\nC:\\Program Files\\Common Files\\VST2");
+    EXPECT_EQ (fileText ("Blacklist.txt"), "WavesHeadTracker");
+    EXPECT_EQ (settings.getScanPaths().size(), 3);
+    EXPECT_FALSE (settings.scanManifestMatches()); // no manifest yet: a scan is due
+
+    juce::MemoryBlock bytes;
+    ScanSettings::getFile ("Blacklist.txt").loadFileAsData (bytes);
+    EXPECT_EQ ((juce::uint8) bytes[0], 'W'); // no byte-order mark
+}
+
+TEST_F (ScanSettingsTest, LinesAreTrimmedEmptyFilesStayEmptyAndCaseIsIgnored)
+{
+    ScanSettings::getFile ("ScanPaths.txt").replaceWithText ("  /opt/my plugins  \r\n\n/opt/my plugins\r");
+    ScanSettings::getFile ("Blacklist.txt").replaceWithText ("");
+
+    ScanSettings settings (formats);
+    settings.loadScanPaths();
+    settings.loadBlacklist();
+    EXPECT_EQ (settings.getScanPaths(), juce::StringArray ({ "/opt/my plugins", "/opt/my plugins" }));
+    EXPECT_TRUE (settings.getBlacklist().isEmpty());
+
+    settings.addScanPath ("/OPT/MY PLUGINS");
+    settings.addScanPath ("");
+    EXPECT_EQ (settings.getScanPaths().size(), 2);
+    settings.removeScanPath ("/opt/MY plugins");
+    EXPECT_TRUE (settings.getScanPaths().isEmpty());
+    EXPECT_EQ (fileText ("ScanPaths.txt"), "");
+
+    settings.addToBlacklist ("  headtracker ");
+    settings.addToBlacklist ("HEADTRACKER");
+    EXPECT_EQ (settings.getBlacklist(), juce::StringArray ({ "headtracker" }));
+    EXPECT_TRUE (settings.isBlacklisted ("/usr/lib/vst3/WavesHeadTracker.vst3"));
+    EXPECT_FALSE (settings.isBlacklisted ("/usr/lib/vst3/Other.vst3"));
+    EXPECT_TRUE (settings.isBlacklisted ("/anywhere/vintaro 1.2.vst3")); // this plug-in itself
+}
+
+TEST_F (ScanSettingsTest, Utf16FilesWithAByteOrderMarkAreRead)
+{
+    ScanSettings::getFile ("Blacklist.txt").replaceWithText ("Crashy\nOther", true, true);
+    ScanSettings settings (formats);
+    settings.loadBlacklist();
+    EXPECT_EQ (settings.getBlacklist(), juce::StringArray ({ "Crashy", "Other" }));
+}
+
+TEST_F (ScanSettingsTest, SearchPathDropsMissingAndNestedFolders)
+{
+    const auto nested = pluginFolder.getChildFile ("nested");
+    nested.createDirectory();
+    ScanSettings::writeLineFile (ScanSettings::getFile ("ScanPaths.txt"),
+                                 { nested.getFullPathName(), pluginFolder.getFullPathName(), "/no/such/folder" });
+    ScanSettings settings (formats);
+    settings.loadScanPaths();
+
+    const auto path = settings.buildScanSearchPath();
+    int ours = 0;
+    for (int i = 0; i < path.getNumPaths(); ++i)
+    {
+        EXPECT_TRUE (path[i].isDirectory());
+        if (path[i] == pluginFolder || path[i] == nested)
+            ++ours;
+    }
+    EXPECT_EQ (ours, 1);
+    EXPECT_TRUE (path.toString().contains (pluginFolder.getFullPathName()));
+}
+
+TEST_F (ScanSettingsTest, ManifestNamesEachPluginFileWithItsTimeAndDetectsChanges)
+{
+    const auto gain = install ("VintaroTestGain", "Gain");
+    install ("VintaroTestMono", "Mono");
+    install ("VintaroTestGain", "Vintaro 1.2"); // this plug-in's own name: never listed
+    ScanSettings::writeLineFile (ScanSettings::getFile ("ScanPaths.txt"), { pluginFolder.getFullPathName() });
+    ScanSettings settings (formats);
+    settings.loadScanPaths();
+
+    const auto manifest = settings.computeScanManifest();
+    const auto line = gain.getFullPathName() + "|" + juce::String (gain.getLastModificationTime().toMilliseconds());
+    EXPECT_TRUE (manifest.contains (line)) << manifest.joinIntoString ("\n");
+    EXPECT_EQ (manifest.joinIntoString ("\n").indexOf ("Vintaro 1.2"), -1);
+    auto sorted = manifest;
+    sorted.sort (false);
+    EXPECT_EQ (manifest, sorted);
+
+    settings.writeScanManifest();
+    EXPECT_TRUE (settings.scanManifestMatches());
+
+    const auto file = ScanSettings::getFile ("ScanManifest.txt");
+    file.replaceWithText (file.loadFileAsString() + "\r\n   \r\n");
+    EXPECT_TRUE (settings.scanManifestMatches()); // blank lines do not count
+
+    auto reversed = manifest;
+    std::reverse (reversed.begin(), reversed.end());
+    ScanSettings::writeLineFile (file, reversed);
+    EXPECT_EQ (settings.scanManifestMatches(), manifest.size() < 2);
+
+    settings.writeScanManifest();
+    gain.setLastModificationTime (juce::Time (gain.getLastModificationTime().toMilliseconds() + 5000));
+    EXPECT_FALSE (settings.scanManifestMatches());
+
+    file.replaceWithText ("\r\n \r\n");
+    EXPECT_FALSE (settings.scanManifestMatches());
+}
+
+TEST_F (ScanSettingsTest, PluginCacheCarriesTheKnownListToTheNextInstance)
+{
+    {
+        VintaroAudioProcessor processor;
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    }
+    ASSERT_TRUE (ScanSettings::getFile ("PluginCache.xml").existsAsFile());
+    EXPECT_TRUE (fileText ("PluginCache.xml").contains ("<KNOWNPLUGINS"));
+
+    VintaroAudioProcessor next;
+    ASSERT_EQ (next.getKnownPluginList().getNumTypes(), 1);
+    EXPECT_EQ (next.getKnownPluginList().getTypes()[0].name, "Vintaro Test Gain");
+
+    ScanSettings::getFile ("PluginCache.xml").replaceWithText ("<KNOWNPLUGINS><PLUGIN name=");
+    VintaroAudioProcessor afterCorruption;
+    EXPECT_EQ (afterCorruption.getKnownPluginList().getNumTypes(), 0);
+}
