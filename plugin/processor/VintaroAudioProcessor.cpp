@@ -40,8 +40,9 @@ VintaroAudioProcessor::VintaroAudioProcessor()
     formatManager.addDefaultFormats();
 
     // Single files registered into this list are examined in the scanner worker too.
-    knownPluginList.setCustomScanner (std::make_unique<VintaroCustomScanner> ([] { return false; }, nullptr, nullptr,
-                                                                              nullptr, nullptr));
+    auto ownScanner = std::make_unique<VintaroCustomScanner> ([] { return false; }, nullptr, nullptr, nullptr, nullptr);
+    ownCustomScanner = ownScanner.get();
+    knownPluginList.setCustomScanner (std::move (ownScanner));
     getAppDataFolder();
     ScanSettings::loadPluginCache (knownPluginList);
     scanSettings.loadScanPaths();
@@ -73,6 +74,14 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
     rampChannel.releaseSlot();
     channelSlot = 0;
     rampChannel.close();
+
+    // The scan may be waiting for a plug-in for a while: it is stopped on a thread of its own.
+    if (scanThread != nullptr)
+    {
+        scanThread->signalThreadShouldExit();
+        std::shared_ptr<ScannerThread> stopping (std::move (scanThread));
+        juce::Thread::launch ([stopping] { stopping->stopThread (10000); });
+    }
 }
 
 //==============================================================================
@@ -100,6 +109,8 @@ bool VintaroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessorEditor* VintaroAudioProcessor::createEditor()
 {
+    if (! isScannerHost() && ! scanSettings.scanManifestMatches())
+        startPluginScan();
     return new VintaroAudioProcessorEditor (*this);
 }
 
@@ -583,6 +594,117 @@ juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) con
 void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
 {
     RampBindings::setBinding (key, partner);
+}
+
+//============================================================================== scanning
+void VintaroAudioProcessor::setScannerWorkerFile (const juce::File& file)
+{
+    scannerWorkerFile = file;
+    ownCustomScanner->workerFile = file;
+}
+
+void VintaroAudioProcessor::startPluginScan()
+{
+    if (scanning.load())
+        return;
+
+    juce::AudioPluginFormat* vst3 = nullptr;
+    for (auto* format : formatManager.getFormats())
+        if (vst3 == nullptr && format->getName().containsIgnoreCase ("VST3"))
+            vst3 = format;
+    if (vst3 == nullptr || ! vst3->canScanForPlugins())
+        return;
+
+    scanning = true;
+    scanProgress = 0.0f;
+    scanStartMs = lastScanActivityMs = juce::Time::currentTimeMillis();
+    skipCurrentRequested = false;
+    {
+        const juce::ScopedLock sl (scanStatusLock);
+        scanStatusText = juce::String (juce::CharPointer_UTF8 (u8"准备扫描..."));
+        currentScanFile.clear();
+    }
+
+    const auto activityLog = getAppDataFolder().getChildFile ("ScanActivity.log");
+    activityLog.replaceWithText ({});
+
+    auto isAlive = alive;
+    scanThread = std::make_unique<ScannerThread> (
+        scanSettings.buildScanSearchPath(), getAppDataFolder().getChildFile ("ScanDeadMansPedal.txt"), activityLog,
+        knownPluginList.createXml(),
+        [this, isAlive] { return isAlive->load() && skipCurrentRequested.exchange (false); },
+        [this, isAlive] (const juce::String& path) { return isAlive->load() && scanSettings.isBlacklisted (path); },
+        [this, isAlive] (const juce::String& path) {
+            if (isAlive->load())
+                scanSettings.addToBlacklist (path);
+        },
+        [this, isAlive] (float progress, const juce::String& name) {
+            if (! isAlive->load())
+                return;
+            scanProgress = progress;
+            {
+                const juce::ScopedLock sl (scanStatusLock);
+                currentScanFile = name;
+                scanStatusText = juce::String (juce::CharPointer_UTF8 (u8"正在扫描: ")) + name;
+            }
+            lastScanActivityMs = juce::Time::currentTimeMillis();
+            skipCurrentRequested = false;
+        },
+        [this, isAlive] (std::unique_ptr<juce::KnownPluginList> list) {
+            std::shared_ptr<juce::KnownPluginList> result (std::move (list));
+            juce::MessageManager::callAsync ([this, isAlive, result] {
+                if (isAlive->load())
+                    onScanFinished (*result);
+            });
+        },
+        scannerWorkerFile);
+    scanThread->startThread();
+}
+
+bool VintaroAudioProcessor::requestSkipCurrentPlugin()
+{
+    return scanning.load() && skipCurrentRequested.exchange (true);
+}
+
+juce::String VintaroAudioProcessor::getScanStatusText() const
+{
+    const juce::ScopedLock sl (scanStatusLock);
+    return scanStatusText;
+}
+
+juce::String VintaroAudioProcessor::getCurrentScanFile() const
+{
+    const juce::ScopedLock sl (scanStatusLock);
+    return currentScanFile;
+}
+
+void VintaroAudioProcessor::onScanFinished (const juce::KnownPluginList& scanned)
+{
+    for (const auto& description : scanned.getTypes())
+        knownPluginList.addType (description);
+
+    ScanSettings::savePluginCache (knownPluginList);
+    scanSettings.writeScanManifest();
+    scanning = false;
+    scanProgress = 1.0f;
+    {
+        const juce::ScopedLock sl (scanStatusLock);
+        scanStatusText.clear();
+    }
+    ++scanFinishedCount;
+}
+
+bool VintaroAudioProcessor::addPluginFile (const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    for (auto* format : formatManager.getFormats())
+        if (format->fileMightContainThisPluginType (file.getFullPathName()))
+            knownPluginList.scanAndAddFile (file.getFullPathName(), false, descriptions, *format);
+
+    const bool found = ! descriptions.isEmpty();
+    if (found)
+        ScanSettings::savePluginCache (knownPluginList);
+    return found;
 }
 
 //============================================================================== hotkeys

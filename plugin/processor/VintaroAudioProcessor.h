@@ -2,6 +2,8 @@
 
 #include "ChainSlot.h"
 #include "plugin/discovery/ScanSettings.h"
+#include "plugin/discovery/ScannerThread.h"
+#include "plugin/discovery/VintaroCustomScanner.h"
 #include "plugin/triggers/GlobalHotkeyManager.h"
 #include "plugin/triggers/RampChannel.h"
 
@@ -125,6 +127,27 @@ public:
     juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
     /** Scan folders, blacklist, plug-in cache and scan manifest. */
     ScanSettings& getScanSettings() { return scanSettings; }
+
+    //============================================================================== scanning
+    /** Starts a background scan of the search path unless one is running. */
+    void startPluginScan();
+    /** Asks to skip (and blacklist) the file being examined; the previous request flag. */
+    bool requestSkipCurrentPlugin();
+    juce::String getScanStatusText() const;
+    juce::String getCurrentScanFile() const;
+    /** Registers one file chosen by the user, examined in the worker; true when it holds plug-ins. */
+    bool addPluginFile (const juce::File& file);
+    /** Message thread: merges a completed scan's list into the known list. */
+    void onScanFinished (const juce::KnownPluginList& scanned);
+
+    bool isScanning() const noexcept { return scanning.load(); }
+    float getScanProgress() const noexcept { return scanProgress.load(); }
+    int getScanFinishedCount() const noexcept { return scanFinishedCount.load(); }
+    juce::int64 getScanStartMs() const noexcept { return scanStartMs.load(); }
+    juce::int64 getLastScanActivityMs() const noexcept { return lastScanActivityMs.load(); }
+
+    /** The scanner worker program; the one beside this plug-in's binary unless set. */
+    void setScannerWorkerFile (const juce::File& file);
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
 
 private:
@@ -140,6 +163,17 @@ private:
     juce::AudioBuffer<float> dryBuffer, workBuffer;
     juce::KnownPluginList knownPluginList;
     ScanSettings scanSettings { formatManager };
+    VintaroCustomScanner* ownCustomScanner = nullptr; // owned by knownPluginList
+    juce::File scannerWorkerFile = ScannerSuperprocess::defaultWorkerFile();
+    std::unique_ptr<ScannerThread> scanThread;
+    std::atomic<bool> scanning { false };
+    std::atomic<float> scanProgress { 0.0f };
+    std::atomic<int> scanFinishedCount { 0 };
+    std::atomic<juce::int64> scanStartMs { 0 };
+    std::atomic<juce::int64> lastScanActivityMs { 0 };
+    std::atomic<bool> skipCurrentRequested { false };
+    juce::String scanStatusText, currentScanFile;
+    juce::CriticalSection scanStatusLock;
     std::shared_ptr<GlobalHotkeyManager> hotkeyManager = GlobalHotkeyManager::getShared();
     juce::CriticalSection hotkeyLock;
     std::atomic<bool> monoProcessing { false };
