@@ -12,6 +12,39 @@ const char* const killMessage = "__ipc_k_";
 const char* const pingMessage = "__ipc_p_";
 constexpr int pingIntervalMs = 1000;
 
+/** Workers that were let go keep running until they notice; asking whether they still run
+    collects the ones that ended, so no finished worker lingers as a zombie in the host. */
+class FinishedWorkerCollector
+{
+public:
+    static void keep (std::unique_ptr<juce::ChildProcess> process)
+    {
+        const std::lock_guard<std::mutex> lock (mutex());
+        list().push_back (std::move (process));
+        collect();
+    }
+
+    static void collectFinished()
+    {
+        const std::lock_guard<std::mutex> lock (mutex());
+        collect();
+    }
+
+private:
+    static void collect()
+    {
+        auto& l = list();
+        l.erase (std::remove_if (l.begin(), l.end(), [] (auto& p) { return p == nullptr || ! p->isRunning(); }), l.end());
+    }
+
+    static std::mutex& mutex() { static std::mutex m; return m; }
+    static std::vector<std::unique_ptr<juce::ChildProcess>>& list()
+    {
+        static std::vector<std::unique_ptr<juce::ChildProcess>> l;
+        return l;
+    }
+};
+
 bool isPing (const juce::MemoryBlock& message)
 {
     return message.getSize() == (size_t) specialMessageSize && message.matches (pingMessage, (size_t) specialMessageSize);
@@ -77,7 +110,10 @@ private:
     }
 };
 
-ScannerSuperprocess::ScannerSuperprocess() = default;
+ScannerSuperprocess::ScannerSuperprocess()
+{
+    FinishedWorkerCollector::collectFinished();
+}
 
 ScannerSuperprocess::~ScannerSuperprocess()
 {
@@ -87,9 +123,14 @@ ScannerSuperprocess::~ScannerSuperprocess()
         connection->disconnect();
         connection.reset();
     }
-    if (replyOwed && childProcess != nullptr)
+    if (childProcess == nullptr)
+        return;
+    if (replyOwed)
+    {
         childProcess->kill();
-    childProcess.reset();
+        childProcess->waitForProcessToFinish (1000);
+    }
+    FinishedWorkerCollector::keep (std::move (childProcess));
 }
 
 juce::File ScannerSuperprocess::defaultWorkerFile()
