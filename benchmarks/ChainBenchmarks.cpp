@@ -147,6 +147,10 @@ int main (int argc, char** argv)
             std::printf ("8 faded-out slots / empty chain at %s samples: %.3f\n", size,
                          t["BM_FadedOutChain/" + n] / t["BM_EmptyChain/" + n]);
     }
+    auto& t = reporter.nanoseconds;
+    if (t.count ("BM_ScanWithReusedWorker/iterations:3") && t.count ("BM_ScanWithWorkerPerFile/iterations:3"))
+        std::printf ("worker per file / reused worker over 50 modules: %.1f\n",
+                     t["BM_ScanWithWorkerPerFile/iterations:3"] / t["BM_ScanWithReusedWorker/iterations:3"]);
     benchmark::Shutdown();
     home.deleteRecursively();
     return 0;

@@ -181,3 +181,16 @@ TEST_F (PluginScanTest, AddingOneFileExaminesItInTheWorker)
     makeProcessor();
     EXPECT_TRUE (processor->getKnownPluginList().getBlacklistedFiles().contains (crash.getFullPathName()));
 }
+
+TEST_F (PluginScanTest, OpeningTheEditorScansOnlyWhenTheInstalledFilesChanged)
+{
+    install ("VintaroTestGain");
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    EXPECT_TRUE (processor->isScanning());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getScanFinishedCount() == 1; }, 60000));
+    editor.reset();
+
+    editor.reset (processor->createEditor());
+    EXPECT_FALSE (processor->isScanning());
+    editor.reset();
+}
