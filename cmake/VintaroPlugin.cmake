@@ -30,13 +30,15 @@ endif()
 
 target_sources (Vintaro PRIVATE ${VINTARO_PLUGIN_SOURCES})
 target_include_directories (Vintaro PUBLIC "${CMAKE_SOURCE_DIR}")
+# The project's own VST 2 ABI declarations, searched before any system copy.
+target_include_directories (Vintaro BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/plugin/discovery/vst2abi")
 
 target_compile_definitions (Vintaro PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_VST=1
     JUCE_PLUGINHOST_LADSPA=0
     JUCE_PLUGINHOST_LV2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0

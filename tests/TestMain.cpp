@@ -20,6 +20,8 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+    // VST 2 plug-ins installed on the machine stay out of the tests' scans.
+    setenv ("VST_PATH", home.getChildFile (".vst").getFullPathName().toRawUTF8(), 1);
     // Shared memory private to this test process and the helper processes it starts.
     setenv ("VINTARO_SESSION_SCOPE", ("test" + juce::String (getpid())).toRawUTF8(), 1);
 

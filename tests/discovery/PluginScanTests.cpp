@@ -194,3 +194,20 @@ TEST_F (PluginScanTest, OpeningTheEditorScansOnlyWhenTheInstalledFilesChanged)
     EXPECT_FALSE (processor->isScanning());
     editor.reset();
 }
+
+TEST_F (PluginScanTest, TheSecondPassFindsVst2Plugins)
+{
+    const juce::File equaliser ("/usr/lib/vst/3BandEQ-vst.so");
+    ASSERT_TRUE (equaliser.existsAsFile()) << "dpf-plugins-vst is part of the test set-up";
+    equaliser.copyFileTo (pluginFolder.getChildFile (equaliser.getFileName()));
+    install ("VintaroTestGain");
+
+    ASSERT_TRUE (scanToTheEnd());
+    juce::StringArray formatsFound;
+    for (const auto& d : processor->getKnownPluginList().getTypes())
+        formatsFound.add (d.pluginFormatName + ":" + d.name);
+    formatsFound.sort (false);
+    EXPECT_EQ (formatsFound, juce::StringArray ({ "VST3:Vintaro Test Gain", "VST:3BandEQ-vst" }));
+    // VST3 files are examined first, then VST 2 ones.
+    EXPECT_LT (activity().joinIntoString ("\n").indexOf ("VintaroTestGain"), activity().joinIntoString ("\n").indexOf ("3BandEQ"));
+}
