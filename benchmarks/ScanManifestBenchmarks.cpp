@@ -1,6 +1,7 @@
 // scanManifestMatches over 500 plug-in files (target: at most 100 ms), as the editor runs it
 // on the message thread each time it opens.
 #include "plugin/discovery/ScanSettings.h"
+#include "plugin/discovery/Vst2PluginFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,7 @@ void BM_ScanManifestMatches500 (benchmark::State& state)
         folder.getChildFile ("Plugin" + juce::String (i) + ".vst3").getChildFile ("Contents").createDirectory();
 
     juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
+    Vst2PluginFormat::addHostingFormats (formats);
     ScanSettings settings (formats);
     ScanSettings::writeLineFile (ScanSettings::getFile ("ScanPaths.txt"), { folder.getFullPathName() });
     settings.loadScanPaths();

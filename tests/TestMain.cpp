@@ -15,8 +15,10 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+    // Named after the process: test processes run side by side and must not share a home.
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("vintaro-test-home", "", false);
+                    .getChildFile ("vintaro-test-home-" + juce::String (getpid()));
+    home.deleteRecursively();
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");

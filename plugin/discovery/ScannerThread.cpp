@@ -1,6 +1,7 @@
 #include "ScannerThread.h"
 
 #include "VintaroCustomScanner.h"
+#include "Vst2PluginFormat.h"
 
 ScannerThread::ScannerThread (juce::FileSearchPath path, juce::File pedal, juce::File log,
                               std::unique_ptr<juce::XmlElement> xml, std::function<bool()> skip,
@@ -36,9 +37,7 @@ void ScannerThread::run()
 {
     juce::OwnedArray<juce::AudioPluginFormat> formats;
     formats.add (new juce::VST3PluginFormat());
-#if JUCE_PLUGINHOST_VST
-    formats.add (new juce::VSTPluginFormat());
-#endif
+    formats.add (new Vst2PluginFormat());
 
     auto list = std::make_unique<juce::KnownPluginList>();
     if (knownListXml != nullptr)
@@ -62,9 +61,8 @@ void ScannerThread::run()
     scanner->workerFile = workerFile;
     list->setCustomScanner (std::move (scanner));
 
-    // Progress is split into two halves (VST3, then VST 2) whatever this build hosts.
     for (int i = 0; i < formats.size() && ! threadShouldExit(); ++i)
-        scanPass (*list, *formats[i], i, 2);
+        scanPass (*list, *formats[i], i, formats.size());
 
     if (! threadShouldExit() && onFinished)
         onFinished (std::move (list));

@@ -5,6 +5,7 @@
 #include "RampBindings.h"
 #include "SlotMixer.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
+#include "plugin/discovery/Vst2PluginFormat.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 
 namespace
@@ -37,7 +38,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    formatManager.addDefaultFormats();
+    Vst2PluginFormat::addHostingFormats (formatManager);
 
     // Single files registered into this list are examined in the scanner worker too.
     auto ownScanner = std::make_unique<VintaroCustomScanner> ([] { return false; }, nullptr, nullptr, nullptr, nullptr);

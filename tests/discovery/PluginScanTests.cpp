@@ -12,7 +12,7 @@ protected:
     {
         for (auto* name : { "ScanPaths.txt", "Blacklist.txt", "PluginCache.xml", "ScanManifest.txt", "ScanActivity.log" })
             ScanSettings::getFile (name).deleteFile();
-        pluginFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-scan", "");
+        pluginFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("vintaro-scan", "");
         pluginFolder.createDirectory();
         ScanSettings::writeLineFile (ScanSettings::getFile ("ScanPaths.txt"), { pluginFolder.getFullPathName() });
         makeProcessor();

@@ -1,4 +1,5 @@
 #include "plugin/discovery/ScanSettings.h"
+#include "plugin/discovery/Vst2PluginFormat.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ protected:
     {
         for (auto* name : { "ScanPaths.txt", "Blacklist.txt", "PluginCache.xml", "ScanManifest.txt" })
             ScanSettings::getFile (name).deleteFile();
-        formats.addDefaultFormats();
-        pluginFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-plugins", "");
+        Vst2PluginFormat::addHostingFormats (formats);
+        pluginFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("vintaro-plugins", "");
         pluginFolder.createDirectory();
     }
 
@@ -118,7 +119,9 @@ TEST_F (ScanSettingsTest, ManifestNamesEachPluginFileWithItsTimeAndDetectsChange
     const auto manifest = settings.computeScanManifest();
     const auto line = gain.getFullPathName() + "|" + juce::String (gain.getLastModificationTime().toMilliseconds());
     EXPECT_TRUE (manifest.contains (line)) << manifest.joinIntoString ("\n");
-    EXPECT_EQ (manifest.joinIntoString ("\n").indexOf ("Vintaro 1.2"), -1);
+    EXPECT_EQ (manifest.joinIntoString ("\n").indexOf ("Vintaro 1.2"), -1) << manifest.joinIntoString ("\n");
+    // A VST3 bundle's binary is never listed again as a VST 2 plug-in.
+    EXPECT_EQ (manifest.joinIntoString ("\n").indexOf ("/Contents/"), -1) << manifest.joinIntoString ("\n");
     auto sorted = manifest;
     sorted.sort (false);
     EXPECT_EQ (manifest, sorted);
