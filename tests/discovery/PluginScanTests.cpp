@@ -211,3 +211,15 @@ TEST_F (PluginScanTest, TheSecondPassFindsVst2Plugins)
     // VST3 files are examined first, then VST 2 ones.
     EXPECT_LT (activity().joinIntoString ("\n").indexOf ("VintaroTestGain"), activity().joinIntoString ("\n").indexOf ("3BandEQ"));
 }
+
+TEST_F (PluginScanTest, AFileLeftInTheDeadMansPedalIsNotExaminedAgain)
+{
+    const auto gain = install ("VintaroTestGain");
+    install ("VintaroTestMono");
+    // As a host that died while examining the gain plug-in would have left it.
+    ScanSettings::getFile ("ScanDeadMansPedal.txt").replaceWithText (gain.getFullPathName());
+
+    ASSERT_TRUE (scanToTheEnd());
+    EXPECT_EQ (knownNames(), juce::StringArray ({ "Vintaro Test Mono" }));
+    EXPECT_EQ (linesContaining (gain.getFullPathName()), 0);
+}
