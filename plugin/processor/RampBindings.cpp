@@ -1,6 +1,7 @@
 #include "RampBindings.h"
 
 #include "AppDataFolder.h"
+#include "StrictXml.h"
 
 
 namespace
@@ -13,7 +14,7 @@ std::unique_ptr<juce::XmlElement> readBindings()
     if (file.getSize() > maxBytes)
         return nullptr;
 
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = StrictXml::parse (file);
     return xml != nullptr && xml->hasTagName ("RampBindings") ? std::move (xml) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "AppDataFolder.h"
 #include "DiagnosticLog.h"
 #include "RampBindings.h"
+#include "StrictXml.h"
 #include "SlotMixer.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
 #include "plugin/discovery/Vst2PluginFormat.h"
@@ -115,8 +116,439 @@ juce::AudioProcessorEditor* VintaroAudioProcessor::createEditor()
     return new VintaroAudioProcessorEditor (*this);
 }
 
-void VintaroAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VintaroAudioProcessor::setStateInformation (const void*, int) {}
+//============================================================================== session state
+SlotRecord VintaroAudioProcessor::snapshotSlot (const ChainSlot& slot)
+{
+    SlotRecord r;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        r.pluginPath = slot.pluginPath;
+        r.pluginUid = slot.pluginUid;
+        r.pluginName = slot.pluginName;
+        r.slotUid = slot.slotUid;
+        r.displayName = slot.displayName;
+        r.extRampName = slot.extRampName;
+        r.enabled = slot.enabled;
+        r.fadeEnabled = slot.fadeEnabled;
+        r.rampEngaged = slot.rampEngaged;
+        r.fadeInMs = slot.fadeInMs;
+        r.fadeOutMs = slot.fadeOutMs;
+    }
+    {
+        const juce::ScopedLock hl (hotkeyLock);
+        r.startHotkey = slot.startHotkey;
+        r.stopHotkey = slot.stopHotkey;
+    }
+    if (slot.instance != nullptr)
+    {
+        // Plug-ins give their state while they process, as in any host; the structure lock
+        // held by the caller keeps the instance alive.
+        juce::MemoryBlock state;
+        slot.instance->getStateInformation (state);
+        r.pluginState = state.toBase64Encoding();
+        r.hasPluginState = true;
+    }
+    else if (slot.missing && slot.savedPluginState.isNotEmpty())
+    {
+        r.pluginState = slot.savedPluginState;
+        r.hasPluginState = true;
+    }
+    return r;
+}
+
+void VintaroAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::XmlElement root (SessionState::rootTag);
+    root.setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
+    SessionState::saveDisplaySettings (root);
+    root.setAttribute ("instUid", instUid);
+
+    {
+        const juce::ScopedLock structure (structureLock);
+        std::vector<bool> emitted (keptSlots.size(), false);
+        for (const auto& slot : slots)
+        {
+            for (size_t k = 0; k < keptSlots.size(); ++k)
+            {
+                if (! emitted[k] && keptSlots[k].anchorUid == slot.slotUid)
+                {
+                    root.addChildElement (new juce::XmlElement (*keptSlots[k].element));
+                    emitted[k] = true;
+                }
+            }
+            root.addChildElement (SessionState::writeSlot (snapshotSlot (slot)).release());
+        }
+        for (size_t k = 0; k < keptSlots.size(); ++k)
+            if (! emitted[k])
+                root.addChildElement (new juce::XmlElement (*keptSlots[k].element));
+    }
+
+    copyXmlToBinary (root, destination);
+}
+
+void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    DiagnosticLog::appendEditorTrace ("setState begin");
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    if (root == nullptr || ! SessionState::isStateRoot (*root))
+        return;
+
+    monoProcessing = root->getBoolAttribute ("monoProcessing", false);
+    const int savedInstUid = root->getIntAttribute ("instUid", 0);
+    if (savedInstUid >= SessionState::minInstUid)
+        instUid = savedInstUid;
+
+    SessionState::restoreDisplaySettings (*root);
+    auto records = SessionState::readRecords (*root);
+
+    const juce::ScopedLock structure (structureLock);
+    restoring = true;
+    missingReport.clear();
+    std::vector<std::shared_ptr<juce::XmlElement>> pendingKept;
+    DiagnosticLog::appendChainRestoreLog ("BEGIN " + juce::String ((int) records.size()) + juce::String (juce::CharPointer_UTF8 (u8" 个槽位，缓存 "))
+                                          + juce::String (knownPluginList.getNumTypes()) + juce::String (juce::CharPointer_UTF8 (u8" 条")));
+
+    for (auto& record : records)
+        restoreRecord (record, pendingKept);
+
+    restoring = false;
+    keepPending (pendingKept, 0);
+    channelResyncPending = true;
+    applySlotNames();
+
+    auto end = juce::String (juce::CharPointer_UTF8 (u8"END  链上 ")) + juce::String ((int) slots.size())
+             + juce::String (juce::CharPointer_UTF8 (u8" 个，未恢复 ")) + juce::String (missingReport.size())
+             + juce::String (juce::CharPointer_UTF8 (u8" 个，原样保管 ")) + juce::String ((int) keptSlots.size())
+             + juce::String (juce::CharPointer_UTF8 (u8" 个"));
+    if (! missingReport.isEmpty())
+        end << " [" << missingReport.joinIntoString (", ") << "]";
+    DiagnosticLog::appendChainRestoreLog (end);
+
+    // Hotkeys are registered on the message thread, so the restore never waits for the
+    // hotkey thread.
+    DiagnosticLog::appendEditorTrace ("setState: scheduling deferred restore");
+    juce::MessageManager::callAsync ([this, isAlive = alive] {
+        if (isAlive->load())
+            registerRestoredHotkeys();
+    });
+}
+
+void VintaroAudioProcessor::restoreRecord (SlotRecord& record, std::vector<std::shared_ptr<juce::XmlElement>>& pendingKept)
+{
+    if (record.pluginPath.isEmpty())
+    {
+        pendingKept.push_back (record.element);
+        return;
+    }
+
+    const juce::File file (juce::File::isAbsolutePath (record.pluginPath) ? record.pluginPath : juce::String());
+    if (! file.exists())
+    {
+        addToMissingReport (record.pluginName.isNotEmpty() ? record.pluginName
+                                                           : juce::File::createFileWithoutCheckingPath (record.pluginPath).getFileName());
+        DiagnosticLog::appendChainRestoreLog ("GONE " + record.pluginPath
+                                              + juce::String (juce::CharPointer_UTF8 (u8" 文件不存在，留红色占位行等它装回来")));
+        appendPlaceholder (record);
+        return;
+    }
+
+    if (! addPluginByIdentity (record.pluginPath, record.pluginUid, record.pluginName))
+    {
+        appendPlaceholder (record);
+        return;
+    }
+
+    applyRecordToLastSlot (record);
+    removeKeptMatching (record);
+    keepPending (pendingKept, slots.back().slotUid);
+}
+
+void VintaroAudioProcessor::applyRecordToLastSlot (const SlotRecord& record)
+{
+    auto& slot = slots.back();
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        slot.enabled = record.enabled;
+    }
+    updateLatency();
+
+    const juce::ScopedLock sl (getCallbackLock());
+    if (record.slotUid > 0)
+    {
+        slot.slotUid = record.slotUid;
+        nextSlotUid = juce::jmax (nextSlotUid, record.slotUid + 1);
+    }
+    if (record.displayName.isNotEmpty())
+        slot.displayName = record.displayName;
+    slot.extRampName = record.extRampName;
+    slot.fadeInMs = SessionState::clampFadeMs (record.fadeInMs);
+    slot.fadeOutMs = SessionState::clampFadeMs (record.fadeOutMs);
+    slot.fadeEnabled = record.fadeEnabled;
+    slot.rampEngaged = record.fadeEnabled && record.rampEngaged;
+    if (slot.fadeEnabled)
+        slot.requestRamp (slot.rampEngaged ? 1.0f : 0.0f, 0.0);
+    {
+        const juce::ScopedLock hl (hotkeyLock);
+        slot.startHotkey = record.startHotkey;
+        slot.stopHotkey = record.stopHotkey;
+    }
+
+    juce::MemoryBlock state;
+    if (record.pluginState.isNotEmpty() && state.fromBase64Encoding (record.pluginState))
+        slot.instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+void VintaroAudioProcessor::appendPlaceholder (const SlotRecord& record)
+{
+    ChainSlot slot;
+    slot.missing = true;
+    slot.pluginPath = record.pluginPath;
+    slot.pluginUid = record.pluginUid;
+    slot.pluginName = record.pluginName;
+    slot.extRampName = record.extRampName;
+    slot.enabled = record.enabled;
+    slot.fadeEnabled = record.fadeEnabled;
+    slot.displayName = record.displayName.isNotEmpty() ? record.displayName
+                     : record.pluginName.isNotEmpty()  ? record.pluginName
+                                                       : juce::File::createFileWithoutCheckingPath (record.pluginPath).getFileName();
+    slot.rampEngaged = record.fadeEnabled && record.rampEngaged;
+    slot.fadeInMs = SessionState::clampFadeMs (record.fadeInMs);
+    slot.fadeOutMs = SessionState::clampFadeMs (record.fadeOutMs);
+    slot.savedPluginState = record.pluginState;
+    slot.slotUid = record.slotUid > 0 ? record.slotUid : nextSlotUid++;
+    nextSlotUid = juce::jmax (nextSlotUid, slot.slotUid + 1);
+    slot.sampleRate = currentSampleRate;
+    slot.requestRamp (slot.fadeEnabled && ! slot.rampEngaged ? 0.0f : 1.0f, 0.0);
+    slot.startHotkey = record.startHotkey;
+    slot.stopHotkey = record.stopHotkey;
+
+    removeKeptMatching (record);
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        slots.push_back (std::move (slot));
+    }
+    ++chainGeneration;
+}
+
+void VintaroAudioProcessor::removeKeptMatching (const SlotRecord& record)
+{
+    keptSlots.erase (std::remove_if (keptSlots.begin(), keptSlots.end(),
+                                     [&] (const KeptSlot& k) { return SessionState::keptMatches (*k.element, record); }),
+                     keptSlots.end());
+}
+
+void VintaroAudioProcessor::keepPending (std::vector<std::shared_ptr<juce::XmlElement>>& pending, int anchorUid)
+{
+    if (pending.empty())
+        return;
+
+    for (auto& element : pending)
+        keptSlots.push_back ({ anchorUid, std::make_unique<juce::XmlElement> (*element) });
+    DiagnosticLog::appendChainRestoreLog ("KEEP " + juce::String ((int) pending.size())
+                                          + juce::String (juce::CharPointer_UTF8 (u8" 个槽位原样保管进工程，锚点 uid="))
+                                          + juce::String (anchorUid));
+    pending.clear();
+}
+
+void VintaroAudioProcessor::registerRestoredHotkeys()
+{
+    DiagnosticLog::appendEditorTrace ("setState: deferred restore begin");
+    for (int i = 0; i < getNumSlots(); ++i)
+    {
+        HotkeyCombo start, stop;
+        {
+            const juce::ScopedLock hl (hotkeyLock);
+            start = slots[(size_t) i].startHotkey;
+            stop = slots[(size_t) i].stopHotkey;
+        }
+        // A key the system refuses stays stored without an id: saved again, but silent.
+        if (! start.isEmpty())
+            setSlotHotkey (i, start, true);
+        if (! stop.isEmpty())
+            setSlotHotkey (i, stop, false);
+    }
+}
+
+//============================================================================== restore matching
+void VintaroAudioProcessor::addToMissingReport (const juce::String& entry)
+{
+    missingReport.addIfNotAlreadyThere (entry);
+}
+
+bool VintaroAudioProcessor::appendResolved (const juce::PluginDescription& description)
+{
+    return addPluginToChain (description);
+}
+
+bool VintaroAudioProcessor::addPluginByIdentity (const juce::String& path, int wantedUid, const juce::String& wantedName)
+{
+    int candidates = 0;
+    const juce::PluginDescription* first = nullptr;
+    const juce::PluginDescription* chosen = nullptr;
+    const auto types = knownPluginList.getTypes();
+
+    for (const auto& d : types)
+    {
+        if (! d.fileOrIdentifier.equalsIgnoreCase (path))
+            continue;
+        ++candidates;
+        if (first == nullptr)
+            first = &d;
+        if (wantedUid != 0 && d.uniqueId == wantedUid)
+        {
+            chosen = &d;
+            break;
+        }
+    }
+
+    if (chosen == nullptr && wantedName.isNotEmpty())
+        for (const auto& d : types)
+            if (d.fileOrIdentifier.equalsIgnoreCase (path) && d.name.equalsIgnoreCase (wantedName))
+            {
+                chosen = &d;
+                break;
+            }
+
+    if (chosen == nullptr)
+    {
+        if (candidates == 0)
+            return fallbackScanAndAdd (path, wantedUid, wantedName);
+        if (candidates >= 2 && restoring.load())
+            return reportAmbiguous (path, wantedUid, wantedName,
+                                    "AMBIG " + path + juce::String (juce::CharPointer_UTF8 (u8" 同路径 ")) + juce::String (candidates)
+                                        + juce::String (juce::CharPointer_UTF8 (u8" 条候选且无 uid/名字，跳过")));
+        chosen = first;
+    }
+
+    DiagnosticLog::appendChainRestoreLog ("HIT  " + path + " -> " + chosen->name + " uid=" + juce::String (chosen->uniqueId)
+                                          + " want=" + wantedName + "/" + juce::String (wantedUid)
+                                          + " samePath=" + juce::String (candidates));
+    return appendResolved (*chosen);
+}
+
+bool VintaroAudioProcessor::fallbackScanAndAdd (const juce::String& path, int wantedUid, const juce::String& wantedName)
+{
+    juce::KnownPluginList temporary;
+    auto scanner = std::make_unique<VintaroCustomScanner> ([] { return false; }, nullptr, nullptr, nullptr, nullptr);
+    scanner->workerFile = scannerWorkerFile;
+    if (restoring.load())
+        scanner->perFileTimeoutMs = 5000;
+    temporary.setCustomScanner (std::move (scanner));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formatManager.getFormats())
+        if (format->fileMightContainThisPluginType (path))
+            temporary.scanAndAddFile (path, false, found, *format);
+    const auto ms = juce::String ((juce::int64) (juce::Time::getMillisecondCounterHiRes() - start));
+
+    const auto reportName = wantedName.isNotEmpty() ? wantedName : juce::File::createFileWithoutCheckingPath (path).getFileName();
+    if (found.isEmpty())
+    {
+        addToMissingReport (reportName);
+        lastLoadError = juce::String (juce::CharPointer_UTF8 (u8"插件缓存里没有这个文件的可识别插件")) + " (" + reportName + ")";
+        DiagnosticLog::appendChainRestoreLog ("MISS " + path + " want=" + wantedName + "/" + juce::String (wantedUid)
+                                              + juce::String (juce::CharPointer_UTF8 (u8" 兜底扫描无结果 (")) + ms + " ms)");
+        return false;
+    }
+
+    bool changed = false;
+    for (auto* d : found)
+        changed = knownPluginList.addType (*d) || changed;
+    if (changed)
+        ScanSettings::savePluginCache (knownPluginList);
+
+    const juce::PluginDescription* chosen = nullptr;
+    for (auto* d : found)
+        if ((wantedUid != 0 && d->uniqueId == wantedUid) || (wantedName.isNotEmpty() && d->name.equalsIgnoreCase (wantedName)))
+        {
+            chosen = d;
+            break;
+        }
+    if (chosen == nullptr)
+    {
+        if (found.size() > 1 && restoring.load())
+            return reportAmbiguous (path, wantedUid, wantedName,
+                                    "AMBIG " + path + juce::String (juce::CharPointer_UTF8 (u8" 兜底扫描枚举 ")) + juce::String (found.size())
+                                        + juce::String (juce::CharPointer_UTF8 (u8" 条候选且无 uid/名字，跳过")));
+        chosen = found[0];
+    }
+
+    DiagnosticLog::appendChainRestoreLog ("SCAN " + path + " -> " + chosen->name + " uid=" + juce::String (chosen->uniqueId)
+                                          + juce::String (juce::CharPointer_UTF8 (u8" 枚举 ")) + juce::String (found.size())
+                                          + juce::String (juce::CharPointer_UTF8 (u8" 条 (")) + ms + " ms)");
+    return appendResolved (*chosen);
+}
+
+bool VintaroAudioProcessor::reportAmbiguous (const juce::String& path, int wantedUid, const juce::String& wantedName,
+                                             const juce::String& logLine)
+{
+    const auto n = wantedName.isNotEmpty() ? wantedName : juce::File::createFileWithoutCheckingPath (path).getFileName();
+    if (wantedUid != 0 || wantedName.isNotEmpty())
+        addToMissingReport (n + juce::String (juce::CharPointer_UTF8 (u8"（工程里记的子插件在当前插件列表里找不到了，请重新添加一次）")));
+    else
+        addToMissingReport (n + juce::String (juce::CharPointer_UTF8 (u8"（壳插件槽位：工程里没存它是哪一个子插件，请重新添加一次）")));
+    lastLoadError = juce::String (juce::CharPointer_UTF8 (
+                        u8"无法确定这个壳插件槽位当初是哪一个子插件（工程里的身份信息和当前插件列表对不上），已跳过；重新添加一次即可，之后保存就不会再错"))
+                  + " (" + n + ")";
+    DiagnosticLog::appendChainRestoreLog (logLine);
+    return false;
+}
+
+int VintaroAudioProcessor::reviveMissingSlots()
+{
+    const juce::ScopedLock structure (structureLock);
+    int revived = 0;
+    for (auto& slot : slots)
+    {
+        if (! slot.missing || ! juce::File::isAbsolutePath (slot.pluginPath) || ! juce::File (slot.pluginPath).exists())
+            continue;
+
+        const juce::PluginDescription* chosen = nullptr;
+        int candidates = 0;
+        const auto types = knownPluginList.getTypes();
+        for (const auto& d : types)
+            if (d.fileOrIdentifier.equalsIgnoreCase (slot.pluginPath))
+                ++candidates;
+        for (const auto& d : types)
+            if (chosen == nullptr && d.fileOrIdentifier.equalsIgnoreCase (slot.pluginPath) && slot.pluginUid != 0 && d.uniqueId == slot.pluginUid)
+                chosen = &d;
+        for (const auto& d : types)
+            if (chosen == nullptr && d.fileOrIdentifier.equalsIgnoreCase (slot.pluginPath) && slot.pluginName.isNotEmpty()
+                && d.name.equalsIgnoreCase (slot.pluginName))
+                chosen = &d;
+        if (chosen == nullptr && candidates == 1)
+            for (const auto& d : types)
+                if (d.fileOrIdentifier.equalsIgnoreCase (slot.pluginPath))
+                    chosen = &d;
+        if (chosen == nullptr)
+            continue;
+
+        juce::String ignoredError;
+        auto instance = createPluginInstanceChecked (*chosen, ignoredError);
+        if (instance == nullptr)
+            continue;
+
+        juce::MemoryBlock state;
+        if (slot.savedPluginState.isNotEmpty() && state.fromBase64Encoding (slot.savedPluginState))
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        {
+            const juce::ScopedLock sl (getCallbackLock());
+            slot.instance = std::move (instance);
+            slot.pluginUid = chosen->uniqueId;
+            slot.pluginName = chosen->name;
+            slot.missing = false;
+            slot.savedPluginState.clear();
+        }
+        markChainChanged();
+        DiagnosticLog::appendChainRestoreLog ("REVIVE " + slot.pluginPath + " -> " + chosen->name);
+        ++revived;
+    }
+    if (revived > 0)
+        updateLatency();
+    return revived;
+}
 
 void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)
 {
@@ -132,7 +564,11 @@ void VintaroAudioProcessor::handleAsyncUpdate()
 void VintaroAudioProcessor::timerCallback()
 {
     if (++timerTicks > 3)
+    {
         timerTicks = 0;
+        if (std::any_of (slots.begin(), slots.end(), [] (const ChainSlot& slot) { return slot.missing; }))
+            reviveMissingSlots();
+    }
 
     if (channelSlot == 0)
         channelSlot = rampChannel.acquireSlot();
@@ -347,6 +783,7 @@ void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPlugi
     slot.requestRamp (1.0f, 0.0);
 
     {
+        const juce::ScopedLock structure (structureLock);
         const juce::ScopedLock sl (getCallbackLock());
         slots.push_back (std::move (slot));
     }
@@ -357,6 +794,7 @@ void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPlugi
 
 void VintaroAudioProcessor::removeSlot (int index)
 {
+    const juce::ScopedLock structure (structureLock);
     if (! isValidIndex (index))
         return;
 
@@ -382,6 +820,7 @@ void VintaroAudioProcessor::removeSlot (int index)
 
 void VintaroAudioProcessor::moveSlot (int from, int to)
 {
+    const juce::ScopedLock structure (structureLock);
     if (from == to || ! isValidIndex (from) || ! isValidIndex (to))
         return;
 
@@ -693,6 +1132,7 @@ void VintaroAudioProcessor::onScanFinished (const juce::KnownPluginList& scanned
         scanStatusText.clear();
     }
     ++scanFinishedCount;
+    reviveMissingSlots();
 }
 
 bool VintaroAudioProcessor::addPluginFile (const juce::File& file)
@@ -809,7 +1249,7 @@ bool VintaroAudioProcessor::loadSlotNames()
     if (file.getSize() > maxSideFileBytes)
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = StrictXml::parse (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("SlotNames"))
         return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSlot.h"
+#include "SessionState.h"
 #include "plugin/discovery/ScanSettings.h"
 #include "plugin/discovery/ScannerThread.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
@@ -118,6 +119,15 @@ public:
     void clearSlotStopHotkey (int index);
     void setRampBinding (const juce::String& key, const juce::String& partner);
 
+    //============================================================================== restore
+    /** Finds a saved plug-in (file, unique id, name) in the known list, scanning the file
+        alone when the list does not know it, and appends it. */
+    bool addPluginByIdentity (const juce::String& path, int wantedUid, const juce::String& wantedName);
+    /** Loads the plug-ins of placeholder slots that have become available; how many. */
+    int reviveMissingSlots();
+    juce::StringArray getMissingReport() const { return missingReport; }
+    int getNumKeptSlots() const { return (int) keptSlots.size(); }
+
     //============================================================================== side files
     /** Re-reads SlotNames.xml when it changed; true when the names changed. */
     bool loadSlotNames();
@@ -156,8 +166,17 @@ private:
     int chainGeneration = 0;
     juce::String lastLoadError;
     juce::String pendingNotice;
-    bool restoring = false;
+    std::atomic<bool> restoring { false };
     juce::StringArray missingReport;
+    struct KeptSlot
+    {
+        int anchorUid = 0;
+        std::unique_ptr<juce::XmlElement> element;
+    };
+    std::vector<KeptSlot> keptSlots;
+    /** Held by every change of the chain's structure and by saving, never by the audio
+        thread: a save on a host thread never sees a chain in mid-change. */
+    juce::CriticalSection structureLock;
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
     juce::AudioBuffer<float> dryBuffer, workBuffer;
@@ -189,6 +208,18 @@ private:
     int timerTicks = 0;
 
     bool setSlotHotkey (int index, const HotkeyCombo& combo, bool isStart);
+
+    bool appendResolved (const juce::PluginDescription& description);
+    bool fallbackScanAndAdd (const juce::String& path, int wantedUid, const juce::String& wantedName);
+    bool reportAmbiguous (const juce::String& path, int wantedUid, const juce::String& wantedName, const juce::String& logLine);
+    void addToMissingReport (const juce::String& entry);
+    void restoreRecord (SlotRecord& record, std::vector<std::shared_ptr<juce::XmlElement>>& pendingKept);
+    void appendPlaceholder (const SlotRecord& record);
+    void applyRecordToLastSlot (const SlotRecord& record);
+    void removeKeptMatching (const SlotRecord& record);
+    void keepPending (std::vector<std::shared_ptr<juce::XmlElement>>& pending, int anchorUid);
+    SlotRecord snapshotSlot (const ChainSlot& slot);
+    void registerRestoredHotkeys();
     void clearSlotHotkey (int index, bool isStart);
     /** Unregisters both of the slot's hotkeys and forgets their ids. */
     void unregisterSlotHotkeys (ChainSlot& slot);

@@ -1,0 +1,158 @@
+#include "SessionState.h"
+
+#include "plugin/floating/RecorderDisplaySettings.h"
+
+bool SessionState::isStateRoot (const juce::XmlElement& root)
+{
+    return root.getTagName().equalsIgnoreCase (rootTag) || root.getTagName().equalsIgnoreCase (legacyRootTag);
+}
+
+juce::String SessionState::hotkeyToText (const HotkeyCombo& combo)
+{
+    return combo.getIdentityKey();
+}
+
+HotkeyCombo SessionState::hotkeyFromText (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ",", "");
+    if (parts.size() < 4)
+        return {};
+    return { parts[0].getIntValue(), parts[1].getIntValue() != 0, parts[2].getIntValue() != 0, parts[3].getIntValue() != 0 };
+}
+
+double SessionState::clampFadeMs (double ms)
+{
+    // NaN is not a time: it counts as 0.
+    return ms >= 0.0 ? juce::jmin (ms, 6000.0) : 0.0;
+}
+
+namespace
+{
+SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double defaultFadeOut)
+{
+    SlotRecord r;
+    r.pluginPath = e.getStringAttribute ("pluginPath");
+    r.pluginUid = e.getIntAttribute ("pluginUid", 0);
+    r.pluginName = e.getStringAttribute ("pluginName");
+    r.slotUid = e.getIntAttribute ("slotUid", 0);
+    r.displayName = e.getStringAttribute ("displayName");
+    r.extRampName = e.getStringAttribute ("extRampName");
+    r.enabled = e.getBoolAttribute ("enabled", true);
+    r.fadeEnabled = e.getBoolAttribute ("fadeEnabled", false);
+    r.rampEngaged = e.getBoolAttribute ("rampEngaged", false);
+    r.fadeInMs = e.getDoubleAttribute ("fadeInMs", defaultFadeIn);
+    r.fadeOutMs = e.getDoubleAttribute ("fadeOutMs", defaultFadeOut);
+    r.startHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("startHotkey"));
+    r.stopHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("stopHotkey"));
+    r.hasPluginState = e.hasAttribute ("pluginState");
+    r.pluginState = e.getStringAttribute ("pluginState");
+    r.element = std::make_shared<juce::XmlElement> (e);
+    return r;
+}
+} // namespace
+
+std::vector<SlotRecord> SessionState::readRecords (const juce::XmlElement& root)
+{
+    const bool rootTimes = root.hasAttribute ("fadeInMs") || root.hasAttribute ("fadeOutMs");
+    const double rootFadeIn = root.getDoubleAttribute ("fadeInMs", 0.0);
+    const double rootFadeOut = root.getDoubleAttribute ("fadeOutMs", 2000.0);
+    const auto rootStart = hotkeyFromText (root.getStringAttribute ("startHotkey"));
+    const auto rootStop = hotkeyFromText (root.getStringAttribute ("stopHotkey"));
+
+    std::vector<SlotRecord> records;
+    for (auto* child : root.getChildWithTagNameIterator ("ChainSlot"))
+        records.push_back (readRecord (*child, rootTimes ? rootFadeIn : 0.0, rootTimes ? rootFadeOut : 2000.0));
+
+    const auto rootPath = root.getStringAttribute ("pluginPath");
+    if (records.empty() && rootPath.isNotEmpty())
+    {
+        // A state of a single plug-in, from before chains: it becomes one slot.
+        juce::XmlElement single ("ChainSlot");
+        single.setAttribute ("pluginPath", rootPath);
+        single.setAttribute ("pluginState", root.getStringAttribute ("pluginState"));
+        single.setAttribute ("fadeInMs", rootFadeIn);
+        single.setAttribute ("fadeOutMs", rootFadeOut);
+        single.setAttribute ("startHotkey", hotkeyToText (rootStart));
+        single.setAttribute ("stopHotkey", hotkeyToText (rootStop));
+        records.push_back (readRecord (single, rootFadeIn, rootFadeOut));
+    }
+    else if (! records.empty())
+    {
+        if (root.hasAttribute ("startHotkey"))
+            records.front().startHotkey = rootStart;
+        if (root.hasAttribute ("stopHotkey"))
+            records.front().stopHotkey = rootStop;
+    }
+    return records;
+}
+
+std::unique_ptr<juce::XmlElement> SessionState::writeSlot (const SlotRecord& r)
+{
+    auto e = std::make_unique<juce::XmlElement> ("ChainSlot");
+    e->setAttribute ("pluginPath", r.pluginPath);
+    e->setAttribute ("pluginUid", r.pluginUid);
+    e->setAttribute ("pluginName", r.pluginName);
+    e->setAttribute ("slotUid", r.slotUid);
+    e->setAttribute ("displayName", r.displayName);
+    e->setAttribute ("extRampName", r.extRampName);
+    e->setAttribute ("enabled", r.enabled ? 1 : 0);
+    e->setAttribute ("fadeEnabled", r.fadeEnabled ? 1 : 0);
+    e->setAttribute ("rampEngaged", r.rampEngaged ? 1 : 0);
+    e->setAttribute ("fadeInMs", r.fadeInMs);
+    e->setAttribute ("fadeOutMs", r.fadeOutMs);
+    e->setAttribute ("startHotkey", hotkeyToText (r.startHotkey));
+    e->setAttribute ("stopHotkey", hotkeyToText (r.stopHotkey));
+    if (r.hasPluginState)
+        e->setAttribute ("pluginState", r.pluginState);
+    return e;
+}
+
+bool SessionState::keptMatches (const juce::XmlElement& kept, const SlotRecord& record)
+{
+    const int keptUid = kept.getIntAttribute ("slotUid", 0);
+    if (keptUid > 0)
+        return keptUid == record.slotUid;
+    if (record.slotUid > 0)
+        return false;
+    return kept.getStringAttribute ("pluginPath").equalsIgnoreCase (record.pluginPath)
+        && kept.getIntAttribute ("pluginUid", 0) == record.pluginUid;
+}
+
+void SessionState::restoreDisplaySettings (const juce::XmlElement& root)
+{
+    if (! root.hasAttribute ("dispTheme"))
+        return;
+
+    auto& display = RecorderDisplaySettings::get();
+    auto v = display.getValues();
+    v.theme = root.getIntAttribute ("dispTheme", 0);
+    if (root.hasAttribute ("dispRampHidden"))
+    {
+        v.rampHidden.clear();
+        for (const auto& part : juce::StringArray::fromTokens (root.getStringAttribute ("dispRampHidden"), ",", ""))
+            v.rampHidden.add (part.trim());
+    }
+    const int opacity = root.getIntAttribute ("dispOpacity", 100);
+    using D = RecorderDisplaySettings;
+    v.bgOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispBgOpacity", opacity));
+    v.textOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispTextOpacity", opacity));
+    v.vertical = root.getBoolAttribute ("dispVertical", false);
+    v.priority = juce::jlimit (0, D::maxPriority, root.getIntAttribute ("dispPriority", 0));
+    display.setValues (v);
+    display.applyTheme (v.theme);
+    display.saveDisplaySettings();
+}
+
+void SessionState::saveDisplaySettings (juce::XmlElement& root)
+{
+    auto& display = RecorderDisplaySettings::get();
+    display.loadDisplaySettings();
+    const auto v = display.getValues();
+    root.setAttribute ("dispTheme", v.theme);
+    root.setAttribute ("dispRampHidden", v.rampHidden.joinIntoString (","));
+    root.setAttribute ("dispBgOpacity", v.bgOpacity);
+    root.setAttribute ("dispTextOpacity", v.textOpacity);
+    root.setAttribute ("dispVertical", v.vertical ? 1 : 0);
+    root.setAttribute ("dispPriority", v.priority);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "plugin/triggers/HotkeyCombo.h"
+
+#include <juce_core/juce_core.h>
+
+/** One slot as the saved state holds it. */
+struct SlotRecord
+{
+    juce::String pluginPath;
+    int pluginUid = 0;
+    juce::String pluginName;
+    int slotUid = 0;
+    juce::String displayName;
+    juce::String extRampName;
+    bool enabled = true;
+    bool fadeEnabled = false;
+    bool rampEngaged = false;
+    double fadeInMs = 0.0;
+    double fadeOutMs = 2000.0;
+    HotkeyCombo startHotkey;
+    HotkeyCombo stopHotkey;
+    juce::String pluginState;
+    bool hasPluginState = false;
+
+    /** The element the record was read from (restoring only). */
+    std::shared_ptr<juce::XmlElement> element;
+};
+
+/** The session state's XML form: the root, its slot elements and the hotkey texts. */
+class SessionState
+{
+public:
+    static constexpr const char* rootTag = "VintaroState";
+    static constexpr const char* legacyRootTag = "DizidoreHostState";
+    static constexpr int minInstUid = 1000000;
+
+    static bool isStateRoot (const juce::XmlElement& root);
+
+    /** "keyCode,ctrl,alt,shift" in decimal, modifiers as 0 or 1. */
+    static juce::String hotkeyToText (const HotkeyCombo& combo);
+    /** Fewer than four parts give the empty combination. */
+    static HotkeyCombo hotkeyFromText (const juce::String& text);
+
+    /** The slot records of a state, with root-level ramp values and a single-plug-in root
+        taken into account. */
+    static std::vector<SlotRecord> readRecords (const juce::XmlElement& root);
+
+    static std::unique_ptr<juce::XmlElement> writeSlot (const SlotRecord& record);
+
+    /** Whether a kept element stands for the same slot as a restored record. */
+    static bool keptMatches (const juce::XmlElement& kept, const SlotRecord& record);
+
+    /** The root's display attributes into the process-wide record, then applied and saved. */
+    static void restoreDisplaySettings (const juce::XmlElement& root);
+    /** The process-wide record (freshly loaded) into the root's display attributes. */
+    static void saveDisplaySettings (juce::XmlElement& root);
+
+    static double clampFadeMs (double ms);
+};
