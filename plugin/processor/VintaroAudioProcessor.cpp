@@ -156,7 +156,30 @@ SlotRecord VintaroAudioProcessor::snapshotSlot (const ChainSlot& slot)
     return r;
 }
 
+namespace
+{
+/** Runs a job on the message thread and waits for it. Hosted plug-ins are created, asked for
+    their state and destroyed there in the framework, and the editor changes the chain there:
+    a save or restore asked for on a host thread is done there too, between two changes. */
+void runOnMessageThread (const std::function<void()>& job)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        job();
+        return;
+    }
+    mm->callFunctionOnMessageThread ([] (void* j) -> void* { (*static_cast<const std::function<void()>*> (j))(); return nullptr; },
+                                     const_cast<std::function<void()>*> (&job));
+}
+} // namespace
+
 void VintaroAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    runOnMessageThread ([&] { saveState (destination); });
+}
+
+void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
 {
     juce::XmlElement root (SessionState::rootTag);
     root.setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
@@ -192,6 +215,13 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto root = getXmlFromBinary (data, sizeInBytes);
     if (root == nullptr || ! SessionState::isStateRoot (*root))
         return;
+
+    runOnMessageThread ([&] { restoreState (*root); });
+}
+
+void VintaroAudioProcessor::restoreState (const juce::XmlElement& stateRoot)
+{
+    const auto* root = &stateRoot;
 
     monoProcessing = root->getBoolAttribute ("monoProcessing", false);
     const int savedInstUid = root->getIntAttribute ("instUid", 0);

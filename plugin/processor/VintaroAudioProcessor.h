@@ -219,6 +219,8 @@ private:
     void removeKeptMatching (const SlotRecord& record);
     void keepPending (std::vector<std::shared_ptr<juce::XmlElement>>& pending, int anchorUid);
     SlotRecord snapshotSlot (const ChainSlot& slot);
+    void saveState (juce::MemoryBlock& destination);
+    void restoreState (const juce::XmlElement& root);
     void registerRestoredHotkeys();
     void clearSlotHotkey (int index, bool isStart);
     /** Unregisters both of the slot's hotkeys and forgets their ids. */

@@ -1,0 +1,282 @@
+#include "plugin/floating/RecorderDisplaySettings.h"
+#include "plugin/processor/SessionState.h"
+#include "support/StateHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SessionStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto* name : { "ChainRestore.log", "PluginCache.xml", "DisplaySettings.xml" })
+            VintaroAudioProcessor::getAppDataFolder().getChildFile (name).deleteFile();
+        gainPath = TestPlugins::bundle ("VintaroTestGain").getFullPathName();
+    }
+
+    /** A ChainSlot element for the gain plug-in with extra attributes. */
+    juce::String gainSlot (const juce::String& extra) const
+    {
+        return "<ChainSlot pluginPath=\"" + gainPath + "\" pluginName=\"Vintaro Test Gain\" " + extra + "/>";
+    }
+
+    void restore (VintaroAudioProcessor& p, const juce::String& xml)
+    {
+        const auto block = stateBlock (xml);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::String gainPath;
+};
+} // namespace
+
+TEST_F (SessionStateTest, SaveRestoreAndSaveAgainGivesTheSameChainStatesAndXml)
+{
+    auto first = makeTestProcessor();
+    first->prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (first->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    ASSERT_TRUE (first->addPluginToChain (TestPlugins::describe ("VintaroTestMono")));
+    setPluginParameter (*first->getSlotInstance (0), 0, 0.8f);
+    first->setSlotDisplayName (0, "Lead");
+    first->setSlotEnabled (1, false);
+    first->setSlotFadeInMs (0, 150.0);
+    first->setSlotFadeOutMs (0, 750.0);
+    first->setSlotFadeEnabled (0, true);
+    first->setRampEngagedByKey (first->getSlotKey (0), true);
+    first->setMonoProcessing (true);
+    processConstant (*first, 128, 64, 0.1f, 0.1f);
+
+    const auto saved = savedState (*first);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "VintaroState");
+    EXPECT_EQ (saved->getNumChildElements(), 2);
+
+    juce::MemoryBlock block;
+    first->getStateInformation (block);
+    auto second = makeTestProcessor();
+    second->prepareToPlay (48000.0, 64);
+    second->setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (second->getInstUid(), first->getInstUid());
+    ASSERT_EQ (second->getNumSlots(), 2);
+    EXPECT_EQ (second->getSlotDisplayName (0), "Lead");
+    EXPECT_EQ (second->getSlotUid (1), first->getSlotUid (1));
+    EXPECT_FALSE (second->isSlotEnabled (1));
+    EXPECT_TRUE (second->isSlotFadeEnabled (0));
+    EXPECT_EQ (second->getSlotFadeOutMs (0), 750.0);
+    EXPECT_TRUE (second->isMonoProcessing());
+    EXPECT_NEAR (second->getSlotInstance (0)->getParameters()[0]->getValue(), 0.8f, 1.0e-6f);
+
+    // The engaged ramp rests fully in, and the gain's state shows in the signal.
+    auto out = processConstant (*second, 64, 64, 0.1f, 0.1f);
+    EXPECT_EQ (second->getSlotCurrentMix (0), 1.0f);
+    EXPECT_NEAR (out.getSample (0, 10), 0.16f, 1.0e-6f);
+
+    EXPECT_EQ (savedState (*second)->toString(), saved->toString());
+}
+
+TEST_F (SessionStateTest, AMissingPluginBecomesAPlaceholderThatKeepsItsStateAndIsRevivedLater)
+{
+    const auto later = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("later/VintaroTestGain.vst3");
+    later.getParentDirectory().deleteRecursively();
+
+    // A real gain state with the parameter at 0.8, saved by a working slot.
+    auto source = makeTestProcessor();
+    ASSERT_TRUE (source->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*source->getSlotInstance (0), 0, 0.8f);
+    const auto gainState = savedState (*source)->getChildElement (0)->getStringAttribute ("pluginState");
+
+    auto processor = makeTestProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    restore (*processor, "<VintaroState><ChainSlot pluginPath=\"" + later.getFullPathName()
+                             + "\" pluginName=\"Vintaro Test Gain\" slotUid=\"7\" displayName=\"Vox\" fadeEnabled=\"1\" pluginState=\""
+                             + gainState + "\"/>" + gainSlot ("slotUid=\"8\"") + "</VintaroState>");
+
+    ASSERT_EQ (processor->getNumSlots(), 2);
+    EXPECT_TRUE (processor->isSlotMissing (0));
+    EXPECT_EQ (processor->getSlotDisplayName (0), "Vox");
+    EXPECT_EQ (processor->getSlotUid (0), 7);
+    EXPECT_EQ (processor->getMissingReport(), juce::StringArray ({ "Vintaro Test Gain" }));
+
+    const auto log = chainRestoreLog();
+    ASSERT_GE (log.size(), 4);
+    EXPECT_TRUE (log[0].contains ("] BEGIN 2 "));
+    EXPECT_TRUE (log[1].contains ("] GONE " + later.getFullPathName()));
+    EXPECT_TRUE (log[2].contains ("] HIT  " + gainPath + " -> Vintaro Test Gain"));
+    EXPECT_TRUE (log[log.size() - 1].contains (juce::CharPointer_UTF8 (u8"] END  链上 2 个，未恢复 1 个，原样保管 0 个 [Vintaro Test Gain]")));
+
+    const auto saved = savedState (*processor);
+    EXPECT_EQ (saved->getChildElement (0)->getStringAttribute ("pluginState"), gainState);
+    EXPECT_EQ (saved->getChildElement (0)->getIntAttribute ("slotUid"), 7);
+
+    // The plug-in is installed and known again: the next revival loads it with its state.
+    TestPlugins::bundle ("VintaroTestGain").copyDirectoryTo (later);
+    const int generation = processor->getChainGeneration();
+    ASSERT_TRUE (processor->addPluginFile (later));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isSlotMissing (0); }, 4000));
+    EXPECT_NE (processor->getChainGeneration(), generation);
+    EXPECT_NEAR (processor->getSlotInstance (0)->getParameters()[0]->getValue(), 0.8f, 1.0e-6f);
+    EXPECT_TRUE (chainRestoreLog().joinIntoString ("\n").contains ("REVIVE " + later.getFullPathName() + " -> Vintaro Test Gain"));
+    later.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (SessionStateTest, SlotElementsWithoutAPluginAreKeptInPlace)
+{
+    auto processor = makeTestProcessor();
+    restore (*processor, "<VintaroState>" + gainSlot ("slotUid=\"1\"") + "<ChainSlot pluginPath=\"\" displayName=\"kept\" future=\"x\"/>"
+                             + gainSlot ("slotUid=\"2\"") + "</VintaroState>");
+    ASSERT_EQ (processor->getNumSlots(), 2);
+    EXPECT_EQ (processor->getNumKeptSlots(), 1);
+    EXPECT_TRUE (chainRestoreLog().joinIntoString ("\n").contains (juce::CharPointer_UTF8 (u8"KEEP 1 个槽位原样保管进工程，锚点 uid=2")));
+
+    const auto saved = savedState (*processor);
+    ASSERT_EQ (saved->getNumChildElements(), 3);
+    EXPECT_EQ (saved->getChildElement (0)->getIntAttribute ("slotUid"), 1);
+    EXPECT_EQ (saved->getChildElement (1)->getStringAttribute ("future"), "x");
+    EXPECT_EQ (saved->getChildElement (2)->getIntAttribute ("slotUid"), 2);
+
+    // Saved again after a second restore of the same state: still exactly one kept copy.
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor->getNumSlots(), 4); // restoring appends after the existing slots
+    EXPECT_EQ (processor->getNumKeptSlots(), 2);
+}
+
+TEST_F (SessionStateTest, RootValuesAndOldFormsAreReadWithTheirDefaultsAndLimits)
+{
+    auto processor = makeTestProcessor();
+    const int ownUid = processor->getInstUid();
+    restore (*processor, "<DizidoreHostState instUid=\"999999\" fadeOutMs=\"500\" startHotkey=\"65,1,0,1\">"
+                             + gainSlot ("") + gainSlot ("fadeInMs=\"9000\" fadeOutMs=\"-5\" stopHotkey=\"65,1,0\"") + "</DizidoreHostState>");
+    EXPECT_EQ (processor->getInstUid(), ownUid);
+    ASSERT_EQ (processor->getNumSlots(), 2);
+    EXPECT_EQ (processor->getSlotFadeInMs (0), 0.0);
+    EXPECT_EQ (processor->getSlotFadeOutMs (0), 500.0);
+    EXPECT_EQ (processor->getSlotStartHotkey (0), (HotkeyCombo { 65, true, false, true }));
+    EXPECT_EQ (processor->getSlotFadeInMs (1), 6000.0);
+    EXPECT_EQ (processor->getSlotFadeOutMs (1), 0.0);
+    EXPECT_TRUE (processor->getSlotStopHotkey (1).isEmpty());
+
+    restore (*processor, "<VintaroState instUid=\"1000000\"/>");
+    EXPECT_EQ (processor->getInstUid(), 1000000);
+
+    // A state of one plug-in from before chains.
+    auto single = makeTestProcessor();
+    restore (*single, "<VintaroState pluginPath=\"" + gainPath + "\" fadeInMs=\"20\" fadeOutMs=\"40\" stopHotkey=\"65648,0,0,0\"/>");
+    ASSERT_EQ (single->getNumSlots(), 1);
+    EXPECT_TRUE (single->isSlotEnabled (0));
+    EXPECT_EQ (single->getSlotFadeInMs (0), 20.0);
+    EXPECT_EQ (single->getSlotStopHotkey (0).keyCode, 65648);
+    const auto saved = savedState (*single);
+    EXPECT_EQ (saved->getNumChildElements(), 1);
+    EXPECT_EQ (saved->getChildElement (0)->getStringAttribute ("stopHotkey"), "65648,0,0,0");
+}
+
+TEST_F (SessionStateTest, DisplayAttributesGoToTheDisplaySettingsClamped)
+{
+    struct Case { juce::String attributes; int bg, text, priority, theme; };
+    const Case cases[] = { { "dispTheme=\"4\" dispBgOpacity=\"10\" dispTextOpacity=\"250\" dispPriority=\"5\"", 30, 100, 2, 4 },
+                           { "dispTheme=\"99\" dispOpacity=\"60\" dispPriority=\"-1\"", 60, 60, 0, 0 },
+                           { "dispTheme=\"2\"", 100, 100, 0, 2 } };
+    for (const auto& c : cases)
+    {
+        auto processor = makeTestProcessor();
+        restore (*processor, "<VintaroState " + c.attributes + " dispRampHidden=\"1:1 , 2:2\" dispVertical=\"1\"/>");
+        const auto v = RecorderDisplaySettings::get().getValues();
+        EXPECT_EQ (v.bgOpacity, c.bg) << c.attributes;
+        EXPECT_EQ (v.textOpacity, c.text) << c.attributes;
+        EXPECT_EQ (v.priority, c.priority) << c.attributes;
+        EXPECT_EQ (v.theme, c.theme) << c.attributes;
+        EXPECT_EQ (v.rampHidden, juce::StringArray ({ "1:1", "2:2" }));
+        EXPECT_TRUE (RecorderDisplaySettings::getFile().loadFileAsString().contains ("bgOpacity=\"" + juce::String (c.bg) + "\""));
+
+        const auto saved = savedState (*processor);
+        EXPECT_EQ (saved->getIntAttribute ("dispBgOpacity"), c.bg);
+        EXPECT_EQ (saved->getStringAttribute ("dispRampHidden"), "1:1,2:2");
+    }
+}
+
+TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
+{
+    auto processor = makeTestProcessor();
+    ASSERT_TRUE (processor->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    const int uid = processor->getInstUid();
+
+    const juce::String notXml ("this is not a state");
+    processor->setStateInformation (notXml.toRawUTF8(), (int) notXml.getNumBytesAsUTF8());
+    processor->setStateInformation (nullptr, 0);
+    for (const auto& xml : { juce::String ("<OtherPlugin instUid=\"1234567\"/>") })
+        restore (*processor, xml);
+    juce::MemoryBlock good = stateBlock ("<VintaroState>" + gainSlot ("") + "</VintaroState>");
+    processor->setStateInformation (good.getData(), (int) good.getSize() / 2); // truncated
+    EXPECT_EQ (processor->getNumSlots(), 1);
+    EXPECT_EQ (processor->getInstUid(), uid);
+
+    // Absurd numbers and paths that are folders or devices: readable slots stay.
+    restore (*processor, "<VintaroState instUid=\"-5\" dispTheme=\"-2147483648\" dispBgOpacity=\"99999999999\">"
+                         "<ChainSlot pluginPath=\"/\" slotUid=\"-3\" fadeInMs=\"nan\" fadeOutMs=\"1e308\" startHotkey=\"x,y,z,w\"/>"
+                         "<ChainSlot pluginPath=\"/dev/zero\" pluginUid=\"2147483647\" slotUid=\"2147483647\"/>"
+                         "<ChainSlot pluginPath=\"relative/Thing.vst3\" pluginState=\"@@@\"/>"
+                         + gainSlot ("slotUid=\"5\" pluginState=\"not base64 !!\"") + "</VintaroState>");
+    EXPECT_EQ (processor->getNumSlots(), 5);
+    EXPECT_TRUE (processor->isSlotMissing (1) && processor->isSlotMissing (2) && processor->isSlotMissing (3));
+    EXPECT_FALSE (processor->isSlotMissing (4));
+    EXPECT_EQ (processor->getSlotFadeOutMs (1), 6000.0);
+    EXPECT_EQ (processor->getSlotFadeInMs (1), 0.0);
+    EXPECT_EQ (processor->getInstUid(), uid);
+    processConstant (*processor, 64, 64, 0.1f, 0.1f);
+    EXPECT_NE (savedState (*processor), nullptr);
+}
+
+TEST_F (SessionStateTest, HotkeyTextsParseAsSaved)
+{
+    struct Case { const char* text; HotkeyCombo combo; };
+    const Case cases[] = { { "65,1,0,1", { 65, true, false, true } }, { "65,1,0", {} },
+                           { "65648,0,0,0", { 65648 } },           { "", {} },
+                           { "12,0,2,0,9", { 12, false, true, false } } };
+    for (const auto& c : cases)
+        EXPECT_EQ (SessionState::hotkeyFromText (c.text), c.combo) << c.text;
+    EXPECT_EQ (SessionState::hotkeyToText ({ 65, true, false, true }), "65,1,0,1");
+}
+
+TEST_F (SessionStateTest, SavingWhileAnotherThreadChangesTheChainSeesWholeChains)
+{
+    auto processor = makeTestProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    const auto gain = TestPlugins::describe ("VintaroTestGain");
+
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 };
+    std::thread saver ([&] {
+        while (! done)
+        {
+            const auto state = savedState (*processor);
+            ASSERT_NE (state, nullptr);
+            for (auto* slot : state->getChildIterator())
+                ASSERT_TRUE (slot->getStringAttribute ("pluginPath").isNotEmpty());
+            ++saves;
+        }
+    });
+    std::thread audio ([&] {
+        while (! done)
+            processConstant (*processor, 64, 64, 0.1f, 0.1f);
+    });
+
+    // The message thread changes the chain and, between changes, serves the host's saves.
+    for (int i = 0; i < 60 || saves < 20; ++i)
+    {
+        processor->addPluginToChain (gain);
+        if (i % 3 == 0)
+            processor->moveSlot (0, processor->getNumSlots() - 1);
+        if (i % 4 == 0 || processor->getNumSlots() > 12)
+            processor->removeSlot (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    done = true;
+    saver.join();
+    audio.join();
+    EXPECT_GT (processor->getNumSlots(), 0);
+}

@@ -1,0 +1,31 @@
+#include "StateHelpers.h"
+
+juce::MemoryBlock stateBlock (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    if (auto xml = juce::parseXML (xmlText))
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> savedState (VintaroAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+std::unique_ptr<VintaroAudioProcessor> makeTestProcessor()
+{
+    auto processor = std::make_unique<VintaroAudioProcessor>();
+    processor->setScannerWorkerFile (TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner"));
+    return processor;
+}
+
+juce::StringArray chainRestoreLog()
+{
+    juce::StringArray lines;
+    lines.addLines (VintaroAudioProcessor::getAppDataFolder().getChildFile ("ChainRestore.log").loadFileAsString());
+    lines.removeEmptyStrings();
+    return lines;
+}
