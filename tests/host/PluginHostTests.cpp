@@ -21,6 +21,26 @@ juce::PluginDescription describeVintaro()
     format.findAllTypesForFile (found, TestPlugins::vintaroBundle().getFullPathName());
     return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
 }
+/** The framework's hosting keeps a VST3 component's state in an XML wrapper of its own. */
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> vintaroStateInside (const juce::MemoryBlock& hostState)
+{
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+}
+
 } // namespace
 
 TEST (PluginHost, VintaroBundleDescribesItselfAsTheStereoEffect)
@@ -72,4 +92,49 @@ TEST (PluginHost, RefusesLayoutsOtherThanStereoAndPassesAudioThroughAnEmptyChain
                 ASSERT_EQ (buffer.getSample (c, s), input.getSample (c, s));
     }
     vintaro->releaseResources();
+}
+
+TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
+{
+    // A chain with the gain plug-in at 0.8 (×1.6), made in-process; its cache tells the
+    // hosted instances where the gain plug-in is.
+    juce::MemoryBlock original;
+    {
+        VintaroAudioProcessor maker;
+        ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*maker.getSlotInstance (0), 0, 0.8f);
+        maker.getStateInformation (original);
+    }
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::String error;
+    auto first = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
+    auto second = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
+    ASSERT_NE (first, nullptr) << error;
+    ASSERT_NE (second, nullptr) << error;
+
+    const auto wrapped = wrapForHost (original);
+    first->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    juce::MemoryBlock fromFirst;
+    first->getStateInformation (fromFirst);
+    second->setStateInformation (fromFirst.getData(), (int) fromFirst.getSize());
+    juce::MemoryBlock fromSecond;
+    second->getStateInformation (fromSecond);
+
+    const auto a = vintaroStateInside (fromFirst);
+    const auto b = vintaroStateInside (fromSecond);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (a->getTagName(), "VintaroState");
+    ASSERT_EQ (a->getNumChildElements(), 1);
+    EXPECT_EQ (a->getChildElement (0)->getStringAttribute ("pluginName"), "Vintaro Test Gain");
+    EXPECT_EQ (a->toString(), b->toString());
+
+    second->prepareToPlay (48000.0, 128);
+    juce::MidiBuffer midi;
+    auto buffer = makeStereoBuffer (128, [] (int, int) { return 0.25f; });
+    second->processBlock (buffer, midi);
+    EXPECT_NEAR (buffer.getSample (0, 64), 0.4f, 1.0e-5f);
+    second->releaseResources();
 }
