@@ -2,6 +2,7 @@
 
 #include "OwnModule.h"
 #include "plugin/processor/AppDataFolder.h"
+#include "plugin/processor/StrictXml.h"
 
 namespace
 {
@@ -140,7 +141,7 @@ void ScanSettings::loadPluginCache (juce::KnownPluginList& list)
     const auto file = getFile (pluginCacheFile);
     if (! file.existsAsFile())
         return;
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = StrictXml::parse (file))
         list.recreateFromXml (*xml);
 }
 

@@ -1,6 +1,7 @@
 #include "ScannerSuperprocess.h"
 
 #include "OwnModule.h"
+#include "plugin/processor/StrictXml.h"
 
 namespace
 {
@@ -178,7 +179,10 @@ void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& mess
 {
     {
         const std::lock_guard<std::mutex> lock (responseLock);
-        reply = juce::parseXML (message.toString());
+        // The worker's bytes are not trusted to be UTF-8 or whole XML.
+        reply = StrictXml::isValidUtf8 (static_cast<const char*> (message.getData()), message.getSize())
+                    ? StrictXml::parse (juce::String::fromUTF8 (static_cast<const char*> (message.getData()), (int) message.getSize()))
+                    : nullptr;
         gotResult = true;
         replyOwed = false;
     }

@@ -1,10 +1,39 @@
 #include "SessionState.h"
 
+#include "StrictXml.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 
 bool SessionState::isStateRoot (const juce::XmlElement& root)
 {
     return root.getTagName().equalsIgnoreCase (rootTag) || root.getTagName().equalsIgnoreCase (legacyRootTag);
+}
+
+std::unique_ptr<juce::XmlElement> SessionState::readStateBlock (const void* data, int sizeInBytes)
+{
+    // The framework's wrapping: a magic number, the text's length, the UTF-8 text, a zero.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto claimed = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto length = (int) strnlen (text, (size_t) juce::jlimit (0, sizeInBytes - 8, claimed));
+    if (length <= 0 || ! StrictXml::isValidUtf8 (text, (size_t) length))
+        return nullptr;
+
+    const auto xmlText = juce::String::fromUTF8 (text, length);
+    if (auto xml = StrictXml::parse (xmlText))
+        return xml;
+
+    // Cut off: keep what stands before the end of the last complete element.
+    const int lastEnd = xmlText.lastIndexOf ("/>");
+    juce::String rootName;
+    for (int at = xmlText.indexOfChar ('<'); at >= 0 && rootName.isEmpty(); at = xmlText.indexOfChar (at + 1, '<'))
+        if (juce::CharacterFunctions::isLetter (xmlText[at + 1]))
+            rootName = xmlText.substring (at + 1).initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:");
+    if (lastEnd < 0 || rootName.isEmpty())
+        return nullptr;
+    return StrictXml::parse (xmlText.substring (0, lastEnd + 2) + "</" + rootName + ">");
 }
 
 juce::String SessionState::hotkeyToText (const HotkeyCombo& combo)

@@ -37,6 +37,10 @@ public:
 
     static bool isStateRoot (const juce::XmlElement& root);
 
+    /** The element inside the framework's binary wrapping of a state, or none. Bad UTF-8 is
+        refused; a text cut off after complete slot elements keeps those slots. */
+    static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
+
     /** "keyCode,ctrl,alt,shift" in decimal, modifiers as 0 or 1. */
     static juce::String hotkeyToText (const HotkeyCombo& combo);
     /** Fewer than four parts give the empty combination. */

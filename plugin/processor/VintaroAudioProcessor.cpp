@@ -212,7 +212,7 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
 void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     DiagnosticLog::appendEditorTrace ("setState begin");
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = SessionState::readStateBlock (data, sizeInBytes);
     if (root == nullptr || ! SessionState::isStateRoot (*root))
         return;
 

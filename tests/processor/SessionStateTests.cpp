@@ -231,6 +231,30 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
     EXPECT_NE (savedState (*processor), nullptr);
 }
 
+TEST_F (SessionStateTest, ACutOffStateKeepsItsCompleteSlotsAndBadUtf8IsRefused)
+{
+    auto source = makeTestProcessor();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (source->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+
+    // Cut inside the third slot element.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    const int cutInThird = 8 + text.lastIndexOf ("<ChainSlot") + 20;
+    juce::MemoryBlock truncated (block.getData(), (size_t) cutInThird);
+    auto processor = makeTestProcessor();
+    processor->setStateInformation (truncated.getData(), (int) truncated.getSize());
+    EXPECT_EQ (processor->getNumSlots(), 2);
+
+    // The same state with a byte that is no UTF-8 in a name: refused whole, nothing read.
+    juce::MemoryBlock bad (block);
+    static_cast<char*> (bad.getData())[8 + text.indexOf ("Vintaro Test Gain")] = (char) 0xff;
+    auto untouched = makeTestProcessor();
+    untouched->setStateInformation (bad.getData(), (int) bad.getSize());
+    EXPECT_EQ (untouched->getNumSlots(), 0);
+}
+
 TEST_F (SessionStateTest, HotkeyTextsParseAsSaved)
 {
     struct Case { const char* text; HotkeyCombo combo; };

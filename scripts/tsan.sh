@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving while
+# the chain changes, the ramp channel, the hotkey manager and the scanner.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-tsan"
+
+bash "$root/scripts/install-deps.sh"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTARO_BUILD_BENCHMARKS=OFF \
+    -DVINTARO_SANITIZERS=thread
+fi
+cmake --build "$build" --target vintaro_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+filter='SessionStateTest.Saving*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*'
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a "$build/tests/vintaro_tests" --gtest_filter="$filter"
+else
+  "$build/tests/vintaro_tests" --gtest_filter="$filter"
+fi

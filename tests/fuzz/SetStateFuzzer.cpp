@@ -1,0 +1,49 @@
+// Fuzzes the restore of a session state (libFuzzer; built by scripts/fuzz.sh with ASan and
+// UBSan). An input whose first byte is even is taken as XML text and wrapped the way hosts
+// store states; an odd one is handed over as raw bytes.
+#include "plugin/processor/VintaroAudioProcessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("vintaro-fuzz-home-" + juce::String (juce::Time::currentTimeMillis()));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("VINTARO_SESSION_SCOPE", "fuzz", 1);
+    static juce::ScopedJuceInitialiser_GUI framework;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    VintaroAudioProcessor processor;
+    // Paths in the input must not start real scans: there is no worker.
+    processor.setScannerWorkerFile (juce::File ("/nonexistent/VintaroScanner"));
+
+    if (size > 0 && data[0] % 2 == 0)
+    {
+        // Wrapped as the framework does it, but with the text as it is (invalid UTF-8 included).
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) size - 1);
+        block.write (data + 1, size - 1);
+        block.writeByte (0);
+        processor.setStateInformation (block.getData(), (int) block.getDataSize());
+    }
+    else
+    {
+        processor.setStateInformation (data, (int) size);
+    }
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.prepareToPlay (44100.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    return 0;
+}
