@@ -405,11 +405,6 @@ void VintaroAudioProcessor::addToMissingReport (const juce::String& entry)
     missingReport.addIfNotAlreadyThere (entry);
 }
 
-bool VintaroAudioProcessor::appendResolved (const juce::PluginDescription& description)
-{
-    return addPluginToChain (description);
-}
-
 bool VintaroAudioProcessor::addPluginByIdentity (const juce::String& path, int wantedUid, const juce::String& wantedName)
 {
     int candidates = 0;
@@ -453,7 +448,7 @@ bool VintaroAudioProcessor::addPluginByIdentity (const juce::String& path, int w
     DiagnosticLog::appendChainRestoreLog ("HIT  " + path + " -> " + chosen->name + " uid=" + juce::String (chosen->uniqueId)
                                           + " want=" + wantedName + "/" + juce::String (wantedUid)
                                           + " samePath=" + juce::String (candidates));
-    return appendResolved (*chosen);
+    return addPluginToChain (*chosen);
 }
 
 bool VintaroAudioProcessor::fallbackScanAndAdd (const juce::String& path, int wantedUid, const juce::String& wantedName)
@@ -507,7 +502,7 @@ bool VintaroAudioProcessor::fallbackScanAndAdd (const juce::String& path, int wa
     DiagnosticLog::appendChainRestoreLog ("SCAN " + path + " -> " + chosen->name + " uid=" + juce::String (chosen->uniqueId)
                                           + juce::String (juce::CharPointer_UTF8 (u8" 枚举 ")) + juce::String (found.size())
                                           + juce::String (juce::CharPointer_UTF8 (u8" 条 (")) + ms + " ms)");
-    return appendResolved (*chosen);
+    return addPluginToChain (*chosen);
 }
 
 bool VintaroAudioProcessor::reportAmbiguous (const juce::String& path, int wantedUid, const juce::String& wantedName,

@@ -209,7 +209,6 @@ private:
 
     bool setSlotHotkey (int index, const HotkeyCombo& combo, bool isStart);
 
-    bool appendResolved (const juce::PluginDescription& description);
     bool fallbackScanAndAdd (const juce::String& path, int wantedUid, const juce::String& wantedName);
     bool reportAmbiguous (const juce::String& path, int wantedUid, const juce::String& wantedName, const juce::String& logLine);
     void addToMissingReport (const juce::String& entry);

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("VINTARO_SESSION_SCOPE", "fuzz", 1);
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Never destroyed: the framework's own statics may already be gone when exit handlers run.
+    new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
 
