@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, ASan and UBSan, and fuzzes the session-state restore.
-# Usage: scripts/fuzz.sh [seconds]   (default 300)
+# Builds the fuzz targets with clang, ASan and UBSan and runs each: the session-state
+# restore and the Studio One archive reader.
+# Usage: scripts/fuzz.sh [seconds per target]   (default 300)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
@@ -12,11 +13,17 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DVINTARO_BUILD_TESTS=OFF -DVINTARO_BUILD_BENCHMARKS=OFF -DVINTARO_BUILD_FUZZERS=ON \
     -DVINTARO_SANITIZERS=address,undefined
 fi
-cmake --build "$build" --target vintaro_fuzz_set_state
+cmake --build "$build" --target vintaro_fuzz_set_state vintaro_fuzz_parse_file
+
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=0
 
 corpus="$build/corpus-set-state"
 mkdir -p "$corpus"
-cp "$root"/tests/fuzz/corpus/* "$corpus"/
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export ASAN_OPTIONS=detect_leaks=0
+cp "$root"/tests/fuzz/corpus/*.xml "$corpus"/
 "$build/tests/fuzz/vintaro_fuzz_set_state" "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=20
+
+corpus="$build/corpus-parse-file"
+mkdir -p "$corpus"
+cp "$root"/tests/fuzz/corpus/*.song "$corpus"/ 2>/dev/null || true
+"$build/tests/fuzz/vintaro_fuzz_parse_file" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=20

@@ -817,6 +817,38 @@ void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPlugi
     updateLatency();
 }
 
+VintaroAudioProcessor::ImportResult VintaroAudioProcessor::addPluginsWithStates (const StudioOneChainImport::Chain& chain)
+{
+    ImportResult result;
+    result.skipped = chain.skipped;
+
+    for (const auto& insert : chain.inserts)
+    {
+        const juce::PluginDescription* found = nullptr;
+        const auto types = knownPluginList.getTypes();
+        for (const auto& d : types)
+            if (found == nullptr && d.uniqueId == insert.uniqueId)
+                found = &d;
+
+        if (found == nullptr)
+        {
+            result.notLoaded.add (insert.name);
+            continue;
+        }
+        if (! addPluginToChain (*found))
+        {
+            const auto reason = lastLoadError.isNotEmpty() ? lastLoadError : juce::String (juce::CharPointer_UTF8 (u8"未知原因"));
+            result.notLoaded.add (insert.name + juce::String (juce::CharPointer_UTF8 (u8"（加载失败：")) + reason
+                                  + juce::String (juce::CharPointer_UTF8 (u8"）")));
+            continue;
+        }
+
+        juce::VST3PluginFormat::setStateFromVSTPresetFile (slots.back().instance.get(), insert.presetData);
+        ++result.loaded;
+    }
+    return result;
+}
+
 void VintaroAudioProcessor::removeSlot (int index)
 {
     const juce::ScopedLock structure (structureLock);

@@ -2,6 +2,7 @@
 
 #include "ChainSlot.h"
 #include "SessionState.h"
+#include "plugin/import/StudioOneChainImport.h"
 #include "plugin/discovery/ScanSettings.h"
 #include "plugin/discovery/ScannerThread.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
@@ -66,6 +67,16 @@ public:
     /** Appends an already created and prepared instance as a new, fully wet slot. */
     void appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                              const juce::PluginDescription& description);
+    struct ImportResult
+    {
+        int loaded = 0;
+        juce::StringArray notLoaded;
+        juce::StringArray skipped;
+    };
+    /** Appends the VST3 inserts of an imported chain that the known list has, each with its
+        ".vstpreset" state; reports what loaded, what did not, and what was skipped. */
+    ImportResult addPluginsWithStates (const StudioOneChainImport::Chain& chain);
+
     void removeSlot (int index);
     void moveSlot (int from, int to);
     void setSlotEnabled (int index, bool enabled);
