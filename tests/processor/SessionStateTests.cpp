@@ -274,15 +274,18 @@ TEST_F (SessionStateTest, SavingWhileAnotherThreadChangesTheChainSeesWholeChains
 
     std::atomic<bool> done { false };
     std::atomic<int> saves { 0 };
+    std::atomic<bool> saverFinished { false };
     std::thread saver ([&] {
         while (! done)
         {
             const auto state = savedState (*processor);
-            ASSERT_NE (state, nullptr);
-            for (auto* slot : state->getChildIterator())
-                ASSERT_TRUE (slot->getStringAttribute ("pluginPath").isNotEmpty());
+            EXPECT_NE (state, nullptr);
+            if (state != nullptr)
+                for (auto* slot : state->getChildIterator())
+                    EXPECT_TRUE (slot->getStringAttribute ("pluginPath").isNotEmpty());
             ++saves;
         }
+        saverFinished = true;
     });
     std::thread audio ([&] {
         while (! done)
@@ -300,6 +303,8 @@ TEST_F (SessionStateTest, SavingWhileAnotherThreadChangesTheChainSeesWholeChains
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     done = true;
+    // A save in flight waits for this (the message) thread: keep serving until it is done.
+    pumpMessagesUntil ([&] { return saverFinished.load(); }, 10000);
     saver.join();
     audio.join();
     EXPECT_GT (processor->getNumSlots(), 0);
