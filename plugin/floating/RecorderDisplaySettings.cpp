@@ -37,15 +37,20 @@ bool RecorderDisplaySettings::readValues (const juce::XmlElement& xml, Values& v
     v.bgOpacity = juce::jlimit (minOpacity, maxOpacity, xml.getIntAttribute ("bgOpacity", legacy));
     v.textOpacity = juce::jlimit (minOpacity, maxOpacity, xml.getIntAttribute ("textOpacity", legacy));
 
-    v.rampHidden.clear();
-    const auto hidden = xml.getStringAttribute ("rampHidden");
-    if (hidden.isNotEmpty())
-        for (const auto& part : juce::StringArray::fromTokens (hidden, ",", ""))
-            v.rampHidden.add (part.trim());
+    v.rampHidden = splitRampKeys (xml.getStringAttribute ("rampHidden"));
 
     v.vertical = xml.getBoolAttribute ("vertical", false);
     v.priority = juce::jlimit (0, maxPriority, xml.getIntAttribute ("priority", 0));
     return true;
+}
+
+juce::StringArray RecorderDisplaySettings::splitRampKeys (const juce::String& text)
+{
+    juce::StringArray keys;
+    if (text.isNotEmpty())
+        for (const auto& part : juce::StringArray::fromTokens (text, ",", ""))
+            keys.add (part.trim());
+    return keys;
 }
 
 std::unique_ptr<juce::XmlElement> RecorderDisplaySettings::toXml (const Values& v)

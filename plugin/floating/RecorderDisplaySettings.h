@@ -51,6 +51,9 @@ public:
     static bool readValues (const juce::XmlElement& xml, Values& values);
     static std::unique_ptr<juce::XmlElement> toXml (const Values& values);
 
+    /** Hidden ramp keys from their saved text: parts between commas, trimmed; none when empty. */
+    static juce::StringArray splitRampKeys (const juce::String& text);
+
 private:
     RecorderDisplaySettings() = default;
 

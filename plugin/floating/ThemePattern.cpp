@@ -9,22 +9,6 @@ struct Tile
     juce::Path filled, stroked, faint;
 };
 
-juce::Path polygon (std::initializer_list<juce::Point<float>> points)
-{
-    juce::Path p;
-    bool first = true;
-    for (auto pt : points)
-    {
-        if (first)
-            p.startNewSubPath (pt);
-        else
-            p.lineTo (pt);
-        first = false;
-    }
-    p.closeSubPath();
-    return p;
-}
-
 juce::Path polyline (std::initializer_list<juce::Point<float>> points)
 {
     juce::Path p;
@@ -37,6 +21,13 @@ juce::Path polyline (std::initializer_list<juce::Point<float>> points)
             p.lineTo (pt);
         first = false;
     }
+    return p;
+}
+
+juce::Path polygon (std::initializer_list<juce::Point<float>> points)
+{
+    auto p = polyline (points);
+    p.closeSubPath();
     return p;
 }
 

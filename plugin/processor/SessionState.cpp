@@ -157,11 +157,7 @@ void SessionState::restoreDisplaySettings (const juce::XmlElement& root)
     auto v = display.getValues();
     v.theme = root.getIntAttribute ("dispTheme", 0);
     if (root.hasAttribute ("dispRampHidden"))
-    {
-        v.rampHidden.clear();
-        for (const auto& part : juce::StringArray::fromTokens (root.getStringAttribute ("dispRampHidden"), ",", ""))
-            v.rampHidden.add (part.trim());
-    }
+        v.rampHidden = RecorderDisplaySettings::splitRampKeys (root.getStringAttribute ("dispRampHidden"));
     const int opacity = root.getIntAttribute ("dispOpacity", 100);
     using D = RecorderDisplaySettings;
     v.bgOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispBgOpacity", opacity));
