@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Vintaro, installs "Vintaro 1.2.vst3" into
-# ~/.vst3 and starts the Standalone Vintaro.
+# Sets up a fresh Debian 12 machine, builds Vintaro (with its scanner worker inside the
+# bundle), installs "Vintaro 1.2.vst3" into ~/.vst3 and starts the Standalone Vintaro.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$build" Vintaro_VST3 Vintaro_Standalone
+bash "$root/scripts/build.sh" "$build" Vintaro_VST3 VintaroScanner Vintaro_Standalone
 
 bundle="$(find "$build" -maxdepth 4 -type d -name 'Vintaro 1.2.vst3' -path '*VST3*' | head -n 1)"
 mkdir -p "$HOME/.vst3"
