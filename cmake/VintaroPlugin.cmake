@@ -58,7 +58,7 @@ target_link_libraries (Vintaro
         juce::juce_audio_processors
         juce::juce_gui_extra
     PUBLIC
-        PkgConfig::VINTARO_CODECS
+        vintaro_codecs
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -1,7 +1,9 @@
 #include "ScannerWorkerApp.h"
+#include "ProcessErrorMode.h"
 
 void ScannerWorkerApp::initialise (const juce::String& commandLine)
 {
+    ProcessErrorMode::silenceErrorDialogs();
     worker = std::make_unique<ScannerWorker>();
     if (! worker->initialiseFromCommandLine (commandLine, ScannerWorker::uniqueId, 0))
     {

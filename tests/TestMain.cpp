@@ -4,28 +4,54 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include "plugin/processor/AppDataFolder.h"
 #include "plugin/triggers/RampChannel.h"
+#include "support/TestSystem.h"
 
-#include <sys/mman.h>
+#if JUCE_LINUX
+ #include <sys/mman.h>
+#endif
 
-#include <cstdlib>
-#include <unistd.h>
+#include <iostream>
+
+namespace
+{
+/** Windows keeps application data in the profile, whatever the environment says: the tests
+    may only run in a profile made for them (scripts/test-windows.sh makes one), and one at
+    a time. */
+bool takeOverProfile()
+{
+#if JUCE_WINDOWS
+    if (juce::SystemStats::getEnvironmentVariable ("VINTARO_TEST_PROFILE", {}) != "1")
+    {
+        std::cerr << "These tests empty Vintaro's folder in the profile they run in: run them through "
+                     "scripts/test-windows.sh, which gives them a profile of their own.\n";
+        return false;
+    }
+    AppDataFolder::location().deleteRecursively();
+#endif
+    return true;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Listing the tests touches nothing.
+    if (! ::testing::GTEST_FLAG (list_tests) && ! takeOverProfile())
+        return 1;
 
     // Named after the process: test processes run side by side and must not share a home.
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("vintaro-test-home-" + juce::String (getpid()));
+                    .getChildFile ("vintaro-test-home-" + juce::String (TestSystem::processId()));
     home.deleteRecursively();
     home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    TestSystem::setVariable ("HOME", home.getFullPathName());
+    TestSystem::unsetVariable ("XDG_CONFIG_HOME");
     // VST 2 plug-ins installed on the machine stay out of the tests' scans.
-    setenv ("VST_PATH", home.getChildFile (".vst").getFullPathName().toRawUTF8(), 1);
+    TestSystem::setVariable ("VST_PATH", home.getChildFile (".vst").getFullPathName());
     // Shared memory private to this test process and the helper processes it starts.
-    setenv ("VINTARO_SESSION_SCOPE", ("test" + juce::String (getpid())).toRawUTF8(), 1);
+    TestSystem::setVariable ("VINTARO_SESSION_SCOPE", "test" + juce::String (TestSystem::processId()));
 
     int result = 0;
     {
@@ -33,6 +59,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
+#if JUCE_LINUX
     shm_unlink (SharedMemoryBlock::platformName (RampChannel::sharedName).toRawUTF8());
+#endif
     return result;
 }

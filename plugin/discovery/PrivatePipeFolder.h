@@ -2,20 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
-/** A fresh folder that only this user can enter, for the pipes to a worker process: other
-    users of the machine can then neither read nor write them. Removed on destruction. */
+#include <vector>
+
+/** Pipes to a worker process that other users of the machine can neither read nor write.
+    POSIX: a fresh folder that only this user can enter, removed on destruction. Windows: each
+    pipe is created here first, with access for this user alone (see makePipeName). */
 class PrivatePipeFolder
 {
 public:
     PrivatePipeFolder();
     ~PrivatePipeFolder();
 
-    bool isValid() const { return folder != juce::File(); }
-    /** A pipe name inside the folder, in the form the worker's command line carries. */
-    juce::String makePipeName() const;
+    bool isValid() const;
+    /** A fresh pipe name, in the form the worker's command line carries; empty on failure. */
+    juce::String makePipeName();
 
 private:
     juce::File folder;
+    std::vector<intptr_t> reservedHandles;
 
     JUCE_DECLARE_NON_COPYABLE (PrivatePipeFolder)
 };

@@ -150,6 +150,8 @@ bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int
         return false;
 
     const auto pipeName = pipeFolder.makePipeName();
+    if (pipeName.isEmpty())
+        return false;
     childProcess = std::make_unique<juce::ChildProcess>();
     if (! childProcess->start (juce::StringArray { executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName }, 0))
         return false;

@@ -27,14 +27,12 @@ protected:
     void makeProcessor()
     {
         processor = std::make_unique<VintaroAudioProcessor>();
-        processor->setScannerWorkerFile (TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner"));
+        processor->setScannerWorkerFile (TestPlugins::bundledWorker());
     }
 
     juce::File install (const juce::String& bundle)
     {
-        const auto target = pluginFolder.getChildFile (bundle + ".vst3");
-        TestPlugins::bundle (bundle).copyDirectoryTo (target);
-        return target;
+        return TestPlugins::installCopy (bundle, pluginFolder, bundle);
     }
 
     /** Runs a scan to its merge on the message thread. */
@@ -169,12 +167,12 @@ TEST_F (PluginScanTest, WithoutAWorkerEveryFileFailsAndTheScanStillCompletes)
 
 TEST_F (PluginScanTest, AddingOneFileExaminesItInTheWorker)
 {
-    EXPECT_TRUE (processor->addPluginFile (TestPlugins::bundle ("VintaroTestShell")));
+    EXPECT_TRUE (processor->addPluginFile (TestPlugins::pluginFile ("VintaroTestShell")));
     EXPECT_EQ (knownNames(), juce::StringArray ({ "Shell Alpha", "Shell Beta", "Shell Gamma" }));
     EXPECT_TRUE (ScanSettings::getFile ("PluginCache.xml").loadFileAsString().contains ("Shell Alpha"));
 
     // A file that crashes the worker is refused from then on, also by later instances.
-    const auto crash = TestPlugins::bundle ("VintaroTestCrash");
+    const auto crash = TestPlugins::pluginFile ("VintaroTestCrash");
     EXPECT_FALSE (processor->addPluginFile (crash));
     EXPECT_TRUE (processor->getKnownPluginList().getBlacklistedFiles().contains (crash.getFullPathName()));
     ScanSettings::savePluginCache (processor->getKnownPluginList());
@@ -197,7 +195,8 @@ TEST_F (PluginScanTest, OpeningTheEditorScansOnlyWhenTheInstalledFilesChanged)
 
 TEST_F (PluginScanTest, TheSecondPassFindsVst2Plugins)
 {
-    const juce::File equaliser ("/usr/lib/vst/3BandEQ-vst.so");
+    const auto vst2 = TestPlugins::vst2Plugin();
+    const auto& equaliser = vst2.file;
     ASSERT_TRUE (equaliser.existsAsFile()) << "dpf-plugins-vst is part of the test set-up";
     equaliser.copyFileTo (pluginFolder.getChildFile (equaliser.getFileName()));
     install ("VintaroTestGain");
@@ -207,9 +206,10 @@ TEST_F (PluginScanTest, TheSecondPassFindsVst2Plugins)
     for (const auto& d : processor->getKnownPluginList().getTypes())
         formatsFound.add (d.pluginFormatName + ":" + d.name);
     formatsFound.sort (false);
-    EXPECT_EQ (formatsFound, juce::StringArray ({ "VST3:Vintaro Test Gain", "VST:3BandEQ-vst" }));
+    EXPECT_EQ (formatsFound, juce::StringArray (juce::String ("VST3:Vintaro Test Gain"), "VST:" + vst2.name));
     // VST3 files are examined first, then VST 2 ones.
-    EXPECT_LT (activity().joinIntoString ("\n").indexOf ("VintaroTestGain"), activity().joinIntoString ("\n").indexOf ("3BandEQ"));
+    EXPECT_LT (activity().joinIntoString ("\n").indexOf ("VintaroTestGain"),
+               activity().joinIntoString ("\n").indexOf (equaliser.getFileNameWithoutExtension()));
 }
 
 TEST_F (PluginScanTest, AFileLeftInTheDeadMansPedalIsNotExaminedAgain)

@@ -23,9 +23,7 @@ protected:
     /** Copies a fixture bundle into the test's own plug-in folder. */
     juce::File install (const juce::String& bundle, const juce::String& asName)
     {
-        const auto target = pluginFolder.getChildFile (asName + ".vst3");
-        TestPlugins::bundle (bundle).copyDirectoryTo (target);
-        return target;
+        return TestPlugins::installCopy (bundle, pluginFolder, asName);
     }
 
     static juce::String fileText (const char* name) { return ScanSettings::getFile (name).loadFileAsString(); }
@@ -75,7 +73,7 @@ TEST_F (ScanSettingsTest, LinesAreTrimmedEmptyFilesStayEmptyAndCaseIsIgnored)
     EXPECT_EQ (settings.getBlacklist(), juce::StringArray ({ "headtracker" }));
     EXPECT_TRUE (settings.isBlacklisted ("/usr/lib/vst3/WavesHeadTracker.vst3"));
     EXPECT_FALSE (settings.isBlacklisted ("/usr/lib/vst3/Other.vst3"));
-    EXPECT_TRUE (settings.isBlacklisted ("/anywhere/vintaro 1.2.vst3")); // this plug-in itself
+    EXPECT_TRUE (settings.isBlacklisted (pluginFolder.getChildFile ("vintaro 1.2.vst3").getFullPathName())); // this plug-in itself
 }
 
 TEST_F (ScanSettingsTest, Utf16FilesWithAByteOrderMarkAreRead)

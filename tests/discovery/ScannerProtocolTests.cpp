@@ -3,17 +3,24 @@
 #include "plugin/discovery/PrivatePipeFolder.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
 #include "support/TestPlugins.h"
+#include "support/TestSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <aclapi.h>
+ #include <sddl.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
 juce::File bundledWorker()
 {
-    return TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner");
+    return TestPlugins::bundledWorker();
 }
 
 struct Outcome
@@ -42,7 +49,7 @@ struct RecordingScanner
     /** Scans one fixture bundle as the framework's directory scanner would. */
     bool scan (const juce::String& bundleName, juce::OwnedArray<juce::PluginDescription>& found)
     {
-        return scanner.findPluginTypesFor (format, found, TestPlugins::bundle (bundleName).getFullPathName());
+        return scanner.findPluginTypesFor (format, found, TestPlugins::pluginFile (bundleName).getFullPathName());
     }
 
     const Outcome& last() const { return outcomes.back(); }
@@ -61,17 +68,7 @@ struct RecordingScanner
 /** Worker processes started by this test program that are still running. */
 int runningWorkers()
 {
-    int count = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
-        const bool mine = afterName.upToFirstOccurrenceOf (" ", false, false) != "Z"
-                       && afterName.fromFirstOccurrenceOf (" ", false, false).getIntValue() == (int) getpid();
-        if (mine && entry.getFile().getChildFile ("cmdline").loadFileAsString().contains ("VintaroScanner"))
-            ++count;
-    }
-    return count;
+    return TestSystem::runningChildren ("VintaroScanner");
 }
 
 juce::PluginDescription* findByName (juce::OwnedArray<juce::PluginDescription>& list, const juce::String& name)
@@ -86,8 +83,13 @@ juce::PluginDescription* findByName (juce::OwnedArray<juce::PluginDescription>& 
 TEST (ScannerWorker, IsInstalledInTheBundleBesideThePluginBinary)
 {
     EXPECT_TRUE (bundledWorker().existsAsFile());
+#if JUCE_WINDOWS
+    EXPECT_EQ (bundledWorker().getFileName(), "VintaroScanner.exe");
+    EXPECT_TRUE (bundledWorker().getSiblingFile ("Vintaro 1.2.vst3").existsAsFile());
+#else
     EXPECT_TRUE (bundledWorker().hasFileExtension (""));
     EXPECT_TRUE (bundledWorker().getSiblingFile ("Vintaro 1.2.so").existsAsFile());
+#endif
 }
 
 TEST (ScannerWorker, ReadsEveryClassOfAModuleWithTheFrameworksIds)
@@ -106,7 +108,7 @@ TEST (ScannerWorker, ReadsEveryClassOfAModuleWithTheFrameworksIds)
     {
         EXPECT_EQ (found[i]->name, names[i]);
         EXPECT_EQ (found[i]->manufacturerName, "Shell Vendor");
-        EXPECT_EQ (found[i]->fileOrIdentifier, TestPlugins::bundle ("VintaroTestShell").getFullPathName());
+        EXPECT_EQ (found[i]->fileOrIdentifier, TestPlugins::pluginFile ("VintaroTestShell").getFullPathName());
         EXPECT_EQ (found[i]->numInputChannels, 0);
         EXPECT_EQ (found[i]->category, "Fx");
         EXPECT_EQ (found[i]->version, "1.0.0");
@@ -115,7 +117,7 @@ TEST (ScannerWorker, ReadsEveryClassOfAModuleWithTheFrameworksIds)
     // The framework's own hosting computes the same ids for the same classes.
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> framework;
-    format.findAllTypesForFile (framework, TestPlugins::bundle ("VintaroTestShell").getFullPathName());
+    format.findAllTypesForFile (framework, TestPlugins::pluginFile ("VintaroTestShell").getFullPathName());
     for (auto* d : found)
     {
         auto* same = findByName (framework, d->name);
@@ -223,7 +225,7 @@ TEST (ScannerWorker, RepliesThatLieYieldNoDescriptions)
 {
     for (const char* mode : { "notxml", "huge", "nonsense" })
     {
-        setenv ("VINTARO_LIAR_MODE", mode, 1);
+        TestSystem::setVariable ("VINTARO_LIAR_MODE", mode);
         RecordingScanner recorder;
         recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
         juce::OwnedArray<juce::PluginDescription> found;
@@ -231,7 +233,7 @@ TEST (ScannerWorker, RepliesThatLieYieldNoDescriptions)
         EXPECT_EQ (recorder.last().status, "OK") << mode;
         EXPECT_TRUE (found.isEmpty()) << mode;
     }
-    unsetenv ("VINTARO_LIAR_MODE");
+    TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
 }
 
 TEST (ScannerWorker, WithoutItsCommandLineTheWorkerQuitsAtOnce)
@@ -251,7 +253,7 @@ TEST (ScannerWorker, AnEmptyRequestGetsNoReplyAndTheNextOneDoes)
 
     juce::MemoryOutputStream request;
     request.writeString ("VST3");
-    request.writeString (TestPlugins::bundle ("VintaroTestGain").getFullPathName());
+    request.writeString (TestPlugins::pluginFile ("VintaroTestGain").getFullPathName());
     ASSERT_TRUE (superprocess.sendMessageToWorker (request.getMemoryBlock()));
     for (int i = 0; i < 100; ++i)
     {
@@ -267,6 +269,37 @@ TEST (ScannerWorker, AnEmptyRequestGetsNoReplyAndTheNextOneDoes)
     FAIL() << "no reply";
 }
 
+#if JUCE_WINDOWS
+TEST (ScannerWorker, PipesAreOpenToThisUserAlone)
+{
+    PrivatePipeFolder pipes;
+    ASSERT_TRUE (pipes.isValid());
+    const auto name = pipes.makePipeName();
+    ASSERT_TRUE (name.isNotEmpty());
+    EXPECT_FALSE (name.containsChar (' '));
+
+    // The instance the framework adds later, made the way it makes it, has the same guard.
+    const auto path = "\\\\.\\pipe\\" + name;
+    HANDLE later = CreateNamedPipeW (path.toWideCharPointer(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, 0,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE (later, INVALID_HANDLE_VALUE);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ (GetSecurityInfo (later, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &descriptor), (DWORD) ERROR_SUCCESS);
+    LPWSTR text = nullptr;
+    ASSERT_TRUE (ConvertSecurityDescriptorToStringSecurityDescriptorW (descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+    const juce::String sddl (text);
+    LocalFree (text);
+    LocalFree (descriptor);
+    CloseHandle (later);
+    EXPECT_TRUE (sddl.startsWith ("D:P(A;;")) << sddl;
+    EXPECT_EQ (sddl.indexOf ("(A;"), sddl.lastIndexOf ("(A;")) << sddl; // one allowing entry
+    EXPECT_FALSE (sddl.contains (";WD)")) << sddl; // not Everyone
+
+    // A name is never handed out twice.
+    EXPECT_NE (pipes.makePipeName(), name);
+}
+#else
 TEST (ScannerWorker, PipesLiveInAFolderOnlyThisUserCanEnter)
 {
     PrivatePipeFolder folder;
@@ -278,14 +311,20 @@ TEST (ScannerWorker, PipesLiveInAFolderOnlyThisUserCanEnter)
     EXPECT_EQ (info.st_uid, geteuid());
     EXPECT_FALSE (pipe.getFullPathName().containsChar (' '));
 }
+#endif
 
 TEST (OwnModule, FindsTheBundleThreeLevelsAboveItsBinary)
 {
     EXPECT_EQ (OwnModule::getOwnBinary(), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
     const auto bundle = TestPlugins::vintaroBundle();
-    EXPECT_EQ (OwnModule::bundleForBinary (bundle.getChildFile ("Contents/x86_64-linux/Vintaro 1.2.so")), bundle);
-    EXPECT_EQ (OwnModule::bundleForBinary (juce::File ("/opt/plugins/Contents/x86_64-linux/Thing.so")), juce::File());
+    const auto binaries = bundle.getChildFile ("Contents").getChildFile (TestPlugins::archFolder);
+#if JUCE_WINDOWS
+    EXPECT_EQ (OwnModule::bundleForBinary (binaries.getChildFile ("Vintaro 1.2.vst3")), bundle);
+#else
+    EXPECT_EQ (OwnModule::bundleForBinary (binaries.getChildFile ("Vintaro 1.2.so")), bundle);
+#endif
+    EXPECT_EQ (OwnModule::bundleForBinary (bundle.getParentDirectory().getChildFile ("plugins/Contents/x86_64-linux/Thing.so")), juce::File());
     EXPECT_EQ (OwnModule::bundleForBinary (juce::File()), juce::File());
 
     // Outside a bundle (this test program) only the name test applies.

@@ -1,5 +1,5 @@
-// VST 2 hosting on the project's own ABI declarations, proved with real VST 2 plug-ins from
-// Debian's archive (dpf-plugins-vst, installed by the test set-up).
+// VST 2 hosting on the project's own ABI declarations, proved with a real VST 2 plug-in from
+// Debian's archive on Linux (dpf-plugins-vst, installed by the test set-up).
 #include "plugin/discovery/VintaroCustomScanner.h"
 #include "support/ProcessorHarness.h"
 
@@ -7,7 +7,8 @@
 
 namespace
 {
-const juce::File equaliser ("/usr/lib/vst/3BandEQ-vst.so");
+const auto vst2 = TestPlugins::vst2Plugin();
+const juce::File& equaliser = vst2.file;
 
 juce::PluginDescription describeVst2 (const juce::File& file)
 {
@@ -32,8 +33,8 @@ TEST (Vst2Hosting, ARealVst2PluginLoadsProcessesAndKeepsItsState)
     ASSERT_TRUE (equaliser.existsAsFile()) << "dpf-plugins-vst is part of the test set-up";
     const auto description = describeVst2 (equaliser);
     ASSERT_EQ (description.pluginFormatName, "VST");
-    EXPECT_EQ (description.name, "3BandEQ-vst");
-    EXPECT_EQ (description.manufacturerName, "DISTRHO");
+    EXPECT_EQ (description.name, vst2.name);
+    EXPECT_EQ (description.manufacturerName, vst2.vendor);
 
     VintaroAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -70,12 +71,12 @@ TEST (Vst2Hosting, TheWorkerDescribesVst2FilesFromItsMessageThread)
 {
     ASSERT_TRUE (equaliser.existsAsFile());
     VintaroCustomScanner scanner ([] { return false; }, nullptr, nullptr, nullptr, nullptr);
-    scanner.workerFile = TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner");
+    scanner.workerFile = TestPlugins::bundledWorker();
 
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     EXPECT_TRUE (scanner.findPluginTypesFor (format, found, equaliser.getFullPathName()));
     ASSERT_EQ (found.size(), 1);
-    EXPECT_EQ (found[0]->name, "3BandEQ-vst");
+    EXPECT_EQ (found[0]->name, vst2.name);
     EXPECT_EQ (found[0]->uniqueId, describeVst2 (equaliser).uniqueId);
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace
 {
 /** The framework's id for a VST3 class: a 31-hash of the four words of its class id. */
@@ -18,7 +22,7 @@ juce::PluginDescription describeVintaro()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroBundle().getFullPathName());
+    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
     return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
 }
 /** The framework's hosting keeps a VST3 component's state in an XML wrapper of its own. */
@@ -138,3 +142,57 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     EXPECT_NEAR (buffer.getSample (0, 64), 0.4f, 1.0e-5f);
     second->releaseResources();
 }
+
+#if JUCE_WINDOWS
+namespace
+{
+struct VersionResource
+{
+    juce::uint32 fileVersionMS = 0, fileVersionLS = 0;
+    juce::StringPairArray strings;
+};
+
+VersionResource readVersionResource (const juce::File& file)
+{
+    VersionResource result;
+    const auto path = file.getFullPathName();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW (path.toWideCharPointer(), &ignored);
+    juce::HeapBlock<char> data (size, true);
+    if (size == 0 || ! GetFileVersionInfoW (path.toWideCharPointer(), 0, size, data))
+        return result;
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW (data, L"\\", reinterpret_cast<void**> (&fixed), &length) && fixed != nullptr)
+    {
+        result.fileVersionMS = fixed->dwFileVersionMS;
+        result.fileVersionLS = fixed->dwFileVersionLS;
+    }
+    for (auto* key : { "CompanyName", "FileDescription", "FileVersion", "ProductName", "ProductVersion" })
+    {
+        const auto query = juce::String ("\\StringFileInfo\\040904E4\\") + key;
+        wchar_t* value = nullptr;
+        if (VerQueryValueW (data, query.toWideCharPointer(), reinterpret_cast<void**> (&value), &length) && value != nullptr)
+            result.strings.set (key, juce::String (value));
+    }
+    return result;
+}
+} // namespace
+
+TEST (PluginHost, TheWindowsBinariesCarryTheirVersionResources)
+{
+    struct Case { juce::File file; const char* name; };
+    for (const auto& c : { Case { TestPlugins::vintaroPluginFile(), "Vintaro 1.2" }, Case { TestPlugins::bundledWorker(), "VintaroScanner" } })
+    {
+        const auto resource = readVersionResource (c.file);
+        EXPECT_EQ (resource.fileVersionMS, (1u << 16) | 2u) << c.name;
+        EXPECT_EQ (resource.fileVersionLS, 0u) << c.name;
+        EXPECT_EQ (resource.strings["CompanyName"], "Vintaro") << c.name;
+        EXPECT_EQ (resource.strings["FileDescription"], c.name);
+        EXPECT_EQ (resource.strings["ProductName"], c.name);
+        EXPECT_EQ (resource.strings["FileVersion"], "1.2") << c.name;
+        EXPECT_EQ (resource.strings["ProductVersion"], "1.2") << c.name;
+    }
+}
+#endif

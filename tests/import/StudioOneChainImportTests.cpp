@@ -137,9 +137,10 @@ TEST (StudioOneChainImport, FilesThatAreNoChainsReportWhy)
     notZip.getParentDirectory().createDirectory();
     notZip.replaceWithText ("PK but not really");
 
+    const auto missing = notZip.getSiblingFile ("nonexistent").getChildFile ("x.song");
     struct Case { juce::File file; juce::String error; };
     const Case cases[] = {
-        { juce::File ("/nonexistent/x.song"), zh (u8"文件不存在：") + "/nonexistent/x.song" },
+        { missing, zh (u8"文件不存在：") + missing.getFullPathName() },
         { notZip, zh (u8"不是 Studio One 的链/工程容器（ZIP 打不开）") },
         { writeArchive ("other.song", { presetEntry ("readme.txt", juce::MemoryBlock ("hi", 2)) }),
           zh (u8"容器里既没有 presetparts.xml 也没有 audiomixer.xml，不像 Studio One 的链存档") },

@@ -1,7 +1,7 @@
 // Finding a saved plug-in again by file, unique id and name, with the shell module's three
 // classes (Alpha, Beta, Gamma scale the signal by 1, 2 and 3).
 #include "support/StateHelpers.h"
-#include "support/XDisplay.h"
+#include "support/KeyboardInput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@ protected:
     {
         for (auto* name : { "ChainRestore.log", "PluginCache.xml" })
             VintaroAudioProcessor::getAppDataFolder().getChildFile (name).deleteFile();
-        shellPath = TestPlugins::bundle ("VintaroTestShell").getFullPathName();
+        shellPath = TestPlugins::pluginFile ("VintaroTestShell").getFullPathName();
         processor = makeTestProcessor();
         processor->prepareToPlay (48000.0, 64);
     }
 
     void knowTheShell()
     {
-        ASSERT_TRUE (processor->addPluginFile (TestPlugins::bundle ("VintaroTestShell")));
+        ASSERT_TRUE (processor->addPluginFile (TestPlugins::pluginFile ("VintaroTestShell")));
         ASSERT_EQ (processor->getKnownPluginList().getNumTypes(), 3);
     }
 
@@ -94,13 +94,13 @@ TEST_F (RestoreMatchingTest, AShellSlotWithoutIdentityIsSkippedOnRestoreButTheFi
 
 TEST_F (RestoreMatchingTest, AnUnknownFileIsScannedAloneAndAFileWithoutPluginsIsReported)
 {
-    const auto gainPath = TestPlugins::bundle ("VintaroTestGain").getFullPathName();
+    const auto gainPath = TestPlugins::pluginFile ("VintaroTestGain").getFullPathName();
     ASSERT_TRUE (processor->addPluginByIdentity (gainPath, 0, "Vintaro Test Gain"));
     EXPECT_EQ (processor->getNumSlots(), 1);
     EXPECT_TRUE (logText().contains ("SCAN " + gainPath + " -> Vintaro Test Gain uid="));
     EXPECT_TRUE (VintaroAudioProcessor::getAppDataFolder().getChildFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
 
-    const auto crashPath = TestPlugins::bundle ("VintaroTestCrash").getFullPathName();
+    const auto crashPath = TestPlugins::pluginFile ("VintaroTestCrash").getFullPathName();
     EXPECT_FALSE (processor->addPluginByIdentity (crashPath, 77, ""));
     EXPECT_EQ (processor->getNumSlots(), 1);
     EXPECT_TRUE (processor->getMissingReport().contains ("VintaroTestCrash.vst3"));
@@ -115,8 +115,8 @@ TEST_F (RestoreMatchingTest, AnUnknownFileIsScannedAloneAndAFileWithoutPluginsIs
 
 TEST_F (RestoreMatchingTest, RestoredHotkeysAreRegisteredOnTheMessageThreadAfterwards)
 {
-    SKIP_WITHOUT_X_DISPLAY();
-    const auto gainPath = TestPlugins::bundle ("VintaroTestGain").getFullPathName();
+    SKIP_WITHOUT_KEYBOARD_INPUT();
+    const auto gainPath = TestPlugins::pluginFile ("VintaroTestGain").getFullPathName();
     const auto block = stateBlock ("<VintaroState><ChainSlot pluginPath=\"" + gainPath
                                    + "\" fadeEnabled=\"1\" fadeInMs=\"0\" startHotkey=\"" + juce::String (0x10000 | 0x72)
                                    + ",1,0,0\"/></VintaroState>");
@@ -125,7 +125,7 @@ TEST_F (RestoreMatchingTest, RestoredHotkeysAreRegisteredOnTheMessageThreadAfter
     EXPECT_EQ (processor->getSlotCurrentMix (0), 0.0f);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the deferred registration
-    ASSERT_TRUE (XDisplay::press ("ctrl+F3"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F3"));
     EXPECT_TRUE (pumpMessagesUntil ([&] {
         processConstant (*processor, 64, 64, 0.25f, 0.25f);
         return processor->getSlotCurrentMix (0) == 1.0f;

@@ -13,7 +13,7 @@ protected:
     {
         for (auto* name : { "ChainRestore.log", "PluginCache.xml", "DisplaySettings.xml" })
             VintaroAudioProcessor::getAppDataFolder().getChildFile (name).deleteFile();
-        gainPath = TestPlugins::bundle ("VintaroTestGain").getFullPathName();
+        gainPath = TestPlugins::pluginFile ("VintaroTestGain").getFullPathName();
     }
 
     /** A ChainSlot element for the gain plug-in with extra attributes. */
@@ -79,8 +79,11 @@ TEST_F (SessionStateTest, SaveRestoreAndSaveAgainGivesTheSameChainStatesAndXml)
 
 TEST_F (SessionStateTest, AMissingPluginBecomesAPlaceholderThatKeepsItsStateAndIsRevivedLater)
 {
-    const auto later = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("later/VintaroTestGain.vst3");
-    later.getParentDirectory().deleteRecursively();
+    const auto laterFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("later");
+    laterFolder.deleteRecursively();
+    // Where the plug-in will be installed again: not there yet.
+    const auto later = TestPlugins::installCopy ("VintaroTestGain", laterFolder, "VintaroTestGain");
+    laterFolder.deleteRecursively();
 
     // A real gain state with the parameter at 0.8, saved by a working slot.
     auto source = makeTestProcessor();
@@ -112,14 +115,14 @@ TEST_F (SessionStateTest, AMissingPluginBecomesAPlaceholderThatKeepsItsStateAndI
     EXPECT_EQ (saved->getChildElement (0)->getIntAttribute ("slotUid"), 7);
 
     // The plug-in is installed and known again: the next revival loads it with its state.
-    TestPlugins::bundle ("VintaroTestGain").copyDirectoryTo (later);
+    TestPlugins::installCopy ("VintaroTestGain", laterFolder, "VintaroTestGain");
     const int generation = processor->getChainGeneration();
     ASSERT_TRUE (processor->addPluginFile (later));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isSlotMissing (0); }, 4000));
     EXPECT_NE (processor->getChainGeneration(), generation);
     EXPECT_NEAR (processor->getSlotInstance (0)->getParameters()[0]->getValue(), 0.8f, 1.0e-6f);
     EXPECT_TRUE (chainRestoreLog().joinIntoString ("\n").contains ("REVIVE " + later.getFullPathName() + " -> Vintaro Test Gain"));
-    later.getParentDirectory().deleteRecursively();
+    laterFolder.deleteRecursively();
 }
 
 TEST_F (SessionStateTest, SlotElementsWithoutAPluginAreKeptInPlace)

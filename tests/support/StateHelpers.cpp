@@ -18,7 +18,7 @@ std::unique_ptr<juce::XmlElement> savedState (VintaroAudioProcessor& processor)
 std::unique_ptr<VintaroAudioProcessor> makeTestProcessor()
 {
     auto processor = std::make_unique<VintaroAudioProcessor>();
-    processor->setScannerWorkerFile (TestPlugins::vintaroBundle().getChildFile ("Contents/x86_64-linux/VintaroScanner"));
+    processor->setScannerWorkerFile (TestPlugins::bundledWorker());
     return processor;
 }
 

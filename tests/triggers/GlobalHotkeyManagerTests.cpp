@@ -1,13 +1,10 @@
-// Real key presses on the test's X server (Xvfb), sent through its XTEST extension.
+// Real key presses on the test's desktop (Xvfb through XTEST, or SendInput on Windows).
 #include "plugin/triggers/GlobalHotkeyManager.h"
 #include "plugin/triggers/HotkeySystem.h"
 #include "support/ProcessorHarness.h"
-#include "support/XDisplay.h"
+#include "support/KeyboardInput.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace
 {
@@ -20,26 +17,6 @@ void settle (int ms = 300)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** Another X client holding a key grab, as another program with the same hotkey would. */
-struct ForeignGrab
-{
-    explicit ForeignGrab (KeySym sym, unsigned int modifiers) : display (XOpenDisplay (nullptr))
-    {
-        code = XKeysymToKeycode (display, sym);
-        XGrabKey (display, code, modifiers, DefaultRootWindow (display), False, GrabModeAsync, GrabModeAsync);
-        XSync (display, False);
-        mods = modifiers;
-    }
-    ~ForeignGrab()
-    {
-        XUngrabKey (display, code, mods, DefaultRootWindow (display));
-        XCloseDisplay (display);
-    }
-
-    Display* display;
-    KeyCode code = 0;
-    unsigned int mods = 0;
-};
 } // namespace
 
 TEST (GlobalHotkeyManager, KeyCodeZeroAndUnknownIdsDoNothing)
@@ -55,7 +32,7 @@ TEST (GlobalHotkeyManager, KeyCodeZeroAndUnknownIdsDoNothing)
 
 TEST (GlobalHotkeyManager, ASharedCombinationRunsEveryCallbackInRegistrationOrder)
 {
-    SKIP_WITHOUT_X_DISPLAY();
+    SKIP_WITHOUT_KEYBOARD_INPUT();
     auto manager = GlobalHotkeyManager::getShared();
     juce::StringArray calls;
 
@@ -64,33 +41,33 @@ TEST (GlobalHotkeyManager, ASharedCombinationRunsEveryCallbackInRegistrationOrde
     ASSERT_GE (first, 1);
     ASSERT_GT (second, first);
 
-    ASSERT_TRUE (XDisplay::press ("ctrl+F5"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F5"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.size() == 2; }, 3000));
     EXPECT_EQ (calls.joinIntoString (","), "first,second");
 
     manager->unregisterHotkey (first);
     calls.clear();
-    ASSERT_TRUE (XDisplay::press ("ctrl+F5"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F5"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.size() == 1; }, 3000));
     settle();
     EXPECT_EQ (calls.joinIntoString (","), "second");
 
     // With Caps Lock and Num Lock on the key still works.
-    XDisplay::setLocks (true);
+    KeyboardInput::setLocks (true);
     calls.clear();
-    ASSERT_TRUE (XDisplay::press ("ctrl+F5"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F5"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.size() == 1; }, 3000));
-    XDisplay::setLocks (false);
+    KeyboardInput::setLocks (false);
 
     manager->unregisterHotkey (second);
     calls.clear();
-    ASSERT_TRUE (XDisplay::press ("ctrl+F5"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F5"));
     settle();
     EXPECT_TRUE (calls.isEmpty());
 
     // Released system-wide: another program can take the key now.
-    ForeignGrab other (XK_F5, ControlMask);
-    EXPECT_NE (other.code, 0);
+    KeyboardInput::ForeignHotkey other ("ctrl+F5");
+    EXPECT_TRUE (other.holds());
     const int third = manager->registerHotkey (ctrlF (5), [] {});
     EXPECT_EQ (third, -1);
     EXPECT_GT (manager->registerHotkey (ctrlF (6), [] {}), second); // ids are never reused
@@ -98,8 +75,8 @@ TEST (GlobalHotkeyManager, ASharedCombinationRunsEveryCallbackInRegistrationOrde
 
 TEST (GlobalHotkeyManager, ACombinationTakenByAnotherProgramIsRefused)
 {
-    SKIP_WITHOUT_X_DISPLAY();
-    ForeignGrab other (XK_F7, ControlMask | ShiftMask);
+    SKIP_WITHOUT_KEYBOARD_INPUT();
+    KeyboardInput::ForeignHotkey other ("ctrl+shift+F7");
     auto manager = GlobalHotkeyManager::getShared();
     EXPECT_EQ (manager->registerHotkey ({ ext | 0x76, true, false, true }, [] {}), -1);
     EXPECT_GE (manager->registerHotkey ({ ext | 0x76, true, true, true }, [] {}), 1);
@@ -107,7 +84,7 @@ TEST (GlobalHotkeyManager, ACombinationTakenByAnotherProgramIsRefused)
 
 TEST (SlotHotkeys, StartAndStopKeysRampTheirSlotWhereverItMoves)
 {
-    SKIP_WITHOUT_X_DISPLAY();
+    SKIP_WITHOUT_KEYBOARD_INPUT();
     VintaroAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
     for (int i = 0; i < 2; ++i)
@@ -126,32 +103,33 @@ TEST (SlotHotkeys, StartAndStopKeysRampTheirSlotWhereverItMoves)
 
     auto mixAfterBlock = [&] (int index) { processConstant (processor, 64, 64, 0.1f, 0.1f); return processor.getSlotCurrentMix (index); };
 
-    ASSERT_TRUE (XDisplay::press ("ctrl+F9"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F9"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return mixAfterBlock (0) == 1.0f; }));
     EXPECT_EQ (processor.getSlotCurrentMix (1), 0.0f);
 
-    ASSERT_TRUE (XDisplay::press ("ctrl+F10"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F10"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return mixAfterBlock (0) == 0.0f; }));
 
     // A key the system refuses keeps the slot's previous one.
     {
-        ForeignGrab other (XK_F11, ControlMask);
+        KeyboardInput::ForeignHotkey other ("ctrl+F11");
         EXPECT_FALSE (processor.setSlotStartHotkey (0, ctrlF (11)));
     }
     EXPECT_EQ (processor.getSlotStartHotkey (0), ctrlF (9));
-    ASSERT_TRUE (XDisplay::press ("ctrl+F9"));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F9"));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return mixAfterBlock (0) == 1.0f; }));
 
     // After removal the key is released and a press does nothing.
     processor.removeSlot (0);
     settle();
-    ForeignGrab other (XK_F9, ControlMask);
-    EXPECT_NE (other.code, 0);
-    ASSERT_TRUE (XDisplay::press ("ctrl+F9"));
+    KeyboardInput::ForeignHotkey other ("ctrl+F9");
+    EXPECT_TRUE (other.holds());
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+F9"));
     settle();
     EXPECT_EQ (mixAfterBlock (0), 0.0f);
 }
 
+#if JUCE_LINUX
 TEST (GlobalHotkeyManager, WithoutADisplayRegistrationsFailAndNothingElseDoes)
 {
     const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
@@ -169,3 +147,4 @@ TEST (GlobalHotkeyManager, WithoutADisplayRegistrationsFailAndNothingElseDoes)
     system->waitForEvents (10, [&] (int) { ++presses; });
     EXPECT_EQ (presses, 0);
 }
+#endif

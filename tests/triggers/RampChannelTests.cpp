@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <sys/mman.h>
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -70,6 +74,24 @@ void armWithInstantFades (VintaroAudioProcessor& processor, int index)
 }
 } // namespace
 
+#if JUCE_WINDOWS
+TEST_F (RampChannelTest, BlockIsANamedMappingOfTheLogonSessionWithTheLayoutSize)
+{
+    const auto name = SharedMemoryBlock::platformName (RampChannel::sharedName);
+    EXPECT_TRUE (name.startsWith ("Local\\Vintaro_RampChannel_v5_2688")) << name;
+    HANDLE mapping = OpenFileMappingW (FILE_MAP_READ, FALSE, name.toWideCharPointer());
+    ASSERT_NE (mapping, nullptr);
+    void* view = MapViewOfFile (mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE (view, nullptr);
+    MEMORY_BASIC_INFORMATION info {};
+    ASSERT_NE (VirtualQuery (view, &info, sizeof (info)), 0u);
+    UnmapViewOfFile (view);
+    CloseHandle (mapping);
+    // Whole pages: the layout's 10752 bytes and no more than the page that ends them.
+    EXPECT_GE (info.RegionSize, 10752u);
+    EXPECT_LT (info.RegionSize, 10752u + 4096u);
+}
+#else
 TEST_F (RampChannelTest, BlockIsPrivateToTheUserAndHasTheLayoutSize)
 {
     struct stat info {};
@@ -81,6 +103,7 @@ TEST_F (RampChannelTest, BlockIsPrivateToTheUserAndHasTheLayoutSize)
     EXPECT_EQ (info.st_mode & 0777, 0600u);
     EXPECT_EQ (info.st_uid, geteuid());
 }
+#endif
 
 TEST_F (RampChannelTest, SlotsAreClaimedInOrderReleasedAndReused)
 {

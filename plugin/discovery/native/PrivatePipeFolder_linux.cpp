@@ -32,7 +32,12 @@ PrivatePipeFolder::~PrivatePipeFolder()
         folder.deleteRecursively();
 }
 
-juce::String PrivatePipeFolder::makePipeName() const
+bool PrivatePipeFolder::isValid() const
+{
+    return folder != juce::File();
+}
+
+juce::String PrivatePipeFolder::makePipeName()
 {
     return folder.getChildFile ("p" + juce::String::toHexString (juce::Random().nextInt64())).getFullPathName();
 }

@@ -1,11 +1,11 @@
-#include "XDisplay.h"
+#include "../KeyboardInput.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace XDisplay
+namespace KeyboardInput
 {
 namespace
 {
@@ -61,4 +61,47 @@ void setLocks (bool on)
         XCloseDisplay (display);
     }
 }
-} // namespace XDisplay
+
+/** Another X client's passive grab, as another program with the same hotkey would hold. */
+struct ForeignHotkey::Holder
+{
+    Display* display = nullptr;
+    KeyCode code = 0;
+    unsigned int modifiers = 0;
+};
+
+ForeignHotkey::ForeignHotkey (const juce::String& keys) : holder (std::make_unique<Holder>())
+{
+    holder->display = XOpenDisplay (nullptr);
+    if (holder->display == nullptr)
+        return;
+    for (const auto& name : juce::StringArray::fromTokens (keys, "+", ""))
+    {
+        if (name.equalsIgnoreCase ("ctrl"))
+            holder->modifiers |= ControlMask;
+        else if (name.equalsIgnoreCase ("alt"))
+            holder->modifiers |= Mod1Mask;
+        else if (name.equalsIgnoreCase ("shift"))
+            holder->modifiers |= ShiftMask;
+        else
+            holder->code = XKeysymToKeycode (holder->display, keysymFor (name));
+    }
+    XGrabKey (holder->display, holder->code, holder->modifiers, DefaultRootWindow (holder->display), False,
+              GrabModeAsync, GrabModeAsync);
+    XSync (holder->display, False);
+}
+
+bool ForeignHotkey::holds() const
+{
+    // X reports a refused grab only later, as an error on the connection.
+    return holder->display != nullptr && holder->code != 0;
+}
+
+ForeignHotkey::~ForeignHotkey()
+{
+    if (holder->display == nullptr)
+        return;
+    XUngrabKey (holder->display, holder->code, holder->modifiers, DefaultRootWindow (holder->display));
+    XCloseDisplay (holder->display);
+}
+} // namespace KeyboardInput

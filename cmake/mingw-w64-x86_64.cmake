@@ -1,0 +1,31 @@
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (posix threads: std::thread and
+# std::mutex need them). Test programs run under Wine.
+
+set (CMAKE_SYSTEM_NAME Windows)
+set (CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set (VINTARO_MINGW_TRIPLET x86_64-w64-mingw32)
+set (CMAKE_C_COMPILER   ${VINTARO_MINGW_TRIPLET}-gcc-posix)
+set (CMAKE_CXX_COMPILER ${VINTARO_MINGW_TRIPLET}-g++-posix)
+set (CMAKE_RC_COMPILER  ${VINTARO_MINGW_TRIPLET}-windres)
+
+set (CMAKE_FIND_ROOT_PATH /usr/${VINTARO_MINGW_TRIPLET} $ENV{VINTARO_WINDOWS_PREFIX})
+set (CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set (CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set (CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The framework's CMake package and its helper tool are the build machine's own.
+set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# Debian's wine64 package puts no wine64 command on PATH; its 64-bit loader runs the programs.
+find_program (VINTARO_WINE_LOADER NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if (NOT VINTARO_WINE_LOADER)
+    find_program (VINTARO_WINE_LOADER NAMES wine64 wine)
+endif()
+if (VINTARO_WINE_LOADER)
+    set (CMAKE_CROSSCOMPILING_EMULATOR ${VINTARO_WINE_LOADER})
+endif()
+
+# No MinGW runtime DLLs beside the outputs.
+set (CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
+set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set (CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

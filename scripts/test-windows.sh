@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 build and runs its tests under Wine, in a Wine prefix of their
+# own (the tests empty Vintaro's folder in the profile they run in).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-windows"
+
+[ "${1:-}" = "--on-display" ] || bash "$root/scripts/build-windows.sh" "$build"
+
+# Debian's wine64 package puts no wine64 command on PATH: its 64-bit loader is used directly.
+loader=/usr/lib/wine/wine64
+[ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
+export WINEPREFIX="${VINTARO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-tests}"
+export WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installers: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export VINTARO_TEST_PROFILE=1
+
+server="$(dirname "$loader")/wineserver"
+[ -x "$server" ] || server="$(command -v wineserver)"
+
+run_tests() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$loader" wineboot --init
+    # A crashing test plug-in must end its process, not start Wine's debugger.
+    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f
+    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f
+    "$server" -w
+  fi
+  # One server and one set of Wine's own services, on this display, for the whole run. Their
+  # output goes nowhere: a service holding a test's output pipe would keep ctest waiting.
+  "$server" -k 2>/dev/null || true
+  "$server" -w
+  trap '"$server" -k 2>/dev/null || true' EXIT
+  "$server" -p 60 </dev/null >/dev/null 2>&1
+  "$loader" wineboot </dev/null >/dev/null 2>&1
+  cd "$build"
+  ctest --output-on-failure --timeout 600 -j 1
+}
+
+# Wine's user32 needs a display for hotkeys and input; the tests get a private X server.
+if [ "${1:-}" = "--on-display" ] || [ -n "${DISPLAY:-}" ]; then
+  run_tests
+else
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --on-display
+fi
