@@ -62,6 +62,13 @@ target_link_libraries (Vintaro
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+if (WIN32)
+    # The framework gives only its programs the version resource; the plug-in's DLL needs it
+    # too (hosts and the file's properties show it).
+    get_target_property (VINTARO_GENERATED_SOURCES Vintaro JUCE_GENERATED_SOURCES_DIRECTORY)
+    target_sources (Vintaro_VST3 PRIVATE "${VINTARO_GENERATED_SOURCES}/resources.rc")
+endif()
+
 # Everything that is not a plug-in wrapper links this to get the library together with
 # the module headers and the same configuration macros it was compiled with.
 add_library (vintaro_lib INTERFACE)

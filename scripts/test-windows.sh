@@ -22,9 +22,6 @@ server="$(dirname "$loader")/wineserver"
 run_tests() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$loader" wineboot --init
-    # A crashing test plug-in must end its process, not start Wine's debugger.
-    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f
-    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f
     "$server" -w
   fi
   # One server and one set of Wine's own services, on this display, for the whole run. Their

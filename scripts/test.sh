@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs all tests.
+# Sets up a fresh Debian 12 machine, builds everything and runs all tests: the Linux build,
+# then the Windows x64 build under Wine (VINTARO_SKIP_WINDOWS=1 leaves the latter out).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -7,10 +8,18 @@ build="$root/build"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$build"
 
-cd "$build"
-# Tests that need a display get a private X server.
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j 2
-else
-  exec ctest --output-on-failure --timeout 600 -j 2
+status=0
+(
+  cd "$build"
+  # Tests that need a display get a private X server.
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j 2
+  else
+    ctest --output-on-failure --timeout 600 -j 2
+  fi
+) || status=$?
+
+if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
+  bash "$root/scripts/test-windows.sh" || status=$?
 fi
+exit $status

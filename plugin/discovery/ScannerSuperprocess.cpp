@@ -55,10 +55,11 @@ bool isPing (const juce::MemoryBlock& message)
 struct ScannerSuperprocess::Connection : public juce::InterprocessConnection,
                                          private juce::Thread
 {
-    Connection (ScannerSuperprocess& o, const juce::String& pipeName, int timeoutMs)
+    Connection (ScannerSuperprocess& o, juce::ChildProcess& workerProcess, const juce::String& pipeName, int timeoutMs)
         : juce::InterprocessConnection (false, connectionMagic),
           juce::Thread ("Vintaro scanner ping"),
           owner (o),
+          worker (workerProcess),
           pingsAllowed (timeoutMs / pingIntervalMs + 1)
     {
         countdown = pingsAllowed;
@@ -72,9 +73,11 @@ struct ScannerSuperprocess::Connection : public juce::InterprocessConnection,
     }
 
     void startPinging() { startThread (juce::Thread::Priority::low); }
+    bool isLost() const { return lostReported.load(); }
 
 private:
     ScannerSuperprocess& owner;
+    juce::ChildProcess& worker; // outlives this connection; only this thread asks it
     const int pingsAllowed;
     std::atomic<int> countdown;
     std::atomic<bool> lostReported { false };
@@ -89,13 +92,15 @@ private:
             owner.handleMessageFromWorker (message);
     }
 
-    // A worker that stops answering pings (stuck in a plug-in) counts as lost. Reported from
-    // here rather than through the message thread, which a scan may not leave free.
+    // A worker that stops answering pings (stuck in a plug-in) counts as lost, and so does one
+    // that has ended: a pipe server on Windows waits for the next client instead of failing
+    // when its client dies. Reported from here rather than through the message thread, which
+    // a scan may not leave free.
     void run() override
     {
         while (! threadShouldExit())
         {
-            if (--countdown <= 0 || ! sendMessage ({ pingMessage, (size_t) specialMessageSize }))
+            if (--countdown <= 0 || ! worker.isRunning() || ! sendMessage ({ pingMessage, (size_t) specialMessageSize }))
             {
                 reportLost();
                 return;
@@ -120,7 +125,9 @@ ScannerSuperprocess::~ScannerSuperprocess()
 {
     if (connection != nullptr)
     {
-        connection->sendMessage ({ killMessage, (size_t) specialMessageSize });
+        // Writing to a pipe whose worker is gone would wait for a new client on Windows.
+        if (! connection->isLost())
+            connection->sendMessage ({ killMessage, (size_t) specialMessageSize });
         connection->disconnect();
         connection.reset();
     }
@@ -156,7 +163,7 @@ bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int
     if (! childProcess->start (juce::StringArray { executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName }, 0))
         return false;
 
-    connection = std::make_unique<Connection> (*this, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs);
+    connection = std::make_unique<Connection> (*this, *childProcess, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs);
     if (! connection->isConnected())
     {
         connection.reset();

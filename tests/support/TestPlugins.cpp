@@ -54,7 +54,7 @@ juce::PluginDescription describe (const juce::String& name)
 Vst2Plugin vst2Plugin()
 {
 #if JUCE_WINDOWS
-    return { juce::File (VINTARO_TEST_PLUGIN_DIR).getChildFile ("vst2/VintaroTestVst2.dll"), "Vintaro Test Vst2", "Vintaro Tests" };
+    return { juce::File (VINTARO_TEST_PLUGIN_DIR).getChildFile ("vst2/VintaroTestVst2.dll"), "VintaroTestVst2", "Vintaro Tests" };
 #else
     return { juce::File ("/usr/lib/vst/3BandEQ-vst.so"), "3BandEQ-vst", "DISTRHO" };
 #endif

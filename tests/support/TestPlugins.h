@@ -17,7 +17,7 @@ juce::File pluginFile (const juce::String& name);
 juce::File installCopy (const juce::String& name, const juce::File& folder, const juce::String& asName);
 /** The description the framework reads from the bundle's first class. */
 juce::PluginDescription describe (const juce::String& name);
-/** A real VST 2 plug-in with its name and vendor: Debian's 3BandEQ from dpf-plugins-vst on
+/** A real VST 2 plug-in with the name the framework gives it (its file's) and its vendor: Debian's 3BandEQ from dpf-plugins-vst on
     Linux; on Windows, where none is packaged, the project's own VST 2 fixture. */
 struct Vst2Plugin
 {
