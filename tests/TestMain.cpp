@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/processor/AppDataFolder.h"
+#include "plugin/recorder/RecorderOwnerLock.h"
 #include "plugin/triggers/RampChannel.h"
 #include "support/TestSystem.h"
 
@@ -61,6 +62,7 @@ int main (int argc, char** argv)
     home.deleteRecursively();
 #if JUCE_LINUX
     shm_unlink (SharedMemoryBlock::platformName (RampChannel::sharedName).toRawUTF8());
+    juce::File (RecorderOwnerLock::platformName()).deleteFile();
 #endif
     return result;
 }

@@ -2,6 +2,7 @@
 // the hotkey thread's own. A pipe wakes the thread for new requests.
 #include "../HotkeySystem.h"
 #include "../VirtualKeys.h"
+#include "X11ErrorTrap.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -64,37 +65,6 @@ unsigned int modifierMask (const HotkeyCombo& combo)
 // Caps Lock and Num Lock must not stop a hotkey, so each key is grabbed under all four states.
 constexpr unsigned int lockVariants[] = { 0u, LockMask, Mod2Mask, LockMask | Mod2Mask };
 
-/** Catches the errors of one display while a grab is checked, passing all others on. */
-struct GrabErrorTrap
-{
-    explicit GrabErrorTrap (Display* d)
-    {
-        trapped = d;
-        failed = false;
-        previous = XSetErrorHandler (&handle);
-    }
-
-    ~GrabErrorTrap()
-    {
-        XSetErrorHandler (previous);
-        trapped = nullptr;
-    }
-
-    static int handle (Display* d, XErrorEvent* e)
-    {
-        if (d == trapped)
-        {
-            failed = true;
-            return 0;
-        }
-        return previous != nullptr ? previous (d, e) : 0;
-    }
-
-    static inline Display* trapped = nullptr;
-    static inline std::atomic<bool> failed { false };
-    static inline XErrorHandler previous = nullptr;
-};
-
 class X11HotkeySystem final : public HotkeySystem
 {
 public:
@@ -139,11 +109,11 @@ public:
         const Grab grab { code, modifierMask (combo) };
         bool refused = false;
         {
-            GrabErrorTrap trap (display);
+            X11ErrorTrap trap (display);
             for (auto lock : lockVariants)
                 XGrabKey (display, code, grab.modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
             XSync (display, False);
-            refused = GrabErrorTrap::failed;
+            refused = X11ErrorTrap::anyFailed();
         }
 
         if (refused)
