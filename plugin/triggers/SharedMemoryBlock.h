@@ -20,8 +20,8 @@ public:
     void* data() const noexcept { return view; }
     bool isOpen() const noexcept { return view != nullptr; }
 
-    /** The name the platform sees for baseName: on Linux "/" + baseName + "_u" + the user id,
-        plus "_" + VINTARO_SESSION_SCOPE (letters and digits) when that is set. */
+    /** The name the platform sees for baseName: "/" + baseName + "_u" + the user id on Linux,
+        "Local\\" + baseName on Windows, plus the session scope's suffix (SessionScope). */
     static juce::String platformName (const juce::String& baseName);
 
 private:

@@ -1,4 +1,5 @@
 #include "../RecorderOwnerLock.h"
+#include "../../triggers/SessionScope.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,11 +36,7 @@ RecorderOwnerLock::~RecorderOwnerLock()
 juce::String RecorderOwnerLock::platformName()
 {
     auto name = juce::String (baseName) + "_u" + juce::String ((juce::int64) geteuid());
-    const auto scope = juce::SystemStats::getEnvironmentVariable ("VINTARO_SESSION_SCOPE", {})
-                           .retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
-                           .substring (0, 32);
-    if (scope.isNotEmpty())
-        name << "_" << scope;
+    name << SessionScope::nameSuffix();
     return lockFolder().getChildFile (name + ".lock").getFullPathName();
 }
 

@@ -1,4 +1,5 @@
 #include "../RecorderOwnerLock.h"
+#include "../../triggers/SessionScope.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
@@ -15,10 +16,7 @@ juce::String RecorderOwnerLock::platformName()
 {
     // "Local\" keeps the mutex inside the user's logon session.
     auto name = juce::String ("Local\\") + baseName;
-    const auto scope = juce::SystemStats::getEnvironmentVariable ("VINTARO_SESSION_SCOPE", {})
-                           .retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
-                           .substring (0, 32);
-    return scope.isEmpty() ? name : name + "_" + scope;
+    return name + SessionScope::nameSuffix();
 }
 
 bool RecorderOwnerLock::open()

@@ -1,4 +1,5 @@
 #include "../SharedMemoryBlock.h"
+#include "../SessionScope.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,11 +32,7 @@ SharedMemoryBlock::~SharedMemoryBlock()
 juce::String SharedMemoryBlock::platformName (const juce::String& baseName)
 {
     auto name = "/" + baseName + "_u" + juce::String ((juce::int64) geteuid());
-    // A test run keeps its processes apart from the user's real session this way.
-    const auto scope = juce::SystemStats::getEnvironmentVariable ("VINTARO_SESSION_SCOPE", {})
-                           .retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
-                           .substring (0, 32);
-    return scope.isEmpty() ? name : name + "_" + scope;
+    return name + SessionScope::nameSuffix();
 }
 
 SharedMemoryBlock::OpenResult SharedMemoryBlock::open (const juce::String& baseName, size_t numBytes)

@@ -1,4 +1,5 @@
 #include "../SharedMemoryBlock.h"
+#include "../SessionScope.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
@@ -15,11 +16,7 @@ juce::String SharedMemoryBlock::platformName (const juce::String& baseName)
     // "Local\" keeps the object inside the user's logon session: processes of other sessions
     // (other users) neither see nor can pre-create it.
     auto name = "Local\\" + baseName;
-    // A test run keeps its processes apart from the user's real session this way.
-    const auto scope = juce::SystemStats::getEnvironmentVariable ("VINTARO_SESSION_SCOPE", {})
-                           .retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
-                           .substring (0, 32);
-    return scope.isEmpty() ? name : name + "_" + scope;
+    return name + SessionScope::nameSuffix();
 }
 
 SharedMemoryBlock::OpenResult SharedMemoryBlock::open (const juce::String& baseName, size_t numBytes)
