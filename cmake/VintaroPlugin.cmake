@@ -49,7 +49,9 @@ target_compile_definitions (Vintaro PUBLIC
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Global hotkeys use a display connection of their own.
     pkg_check_modules (VINTARO_X11 REQUIRED IMPORTED_TARGET x11)
-    target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11)
+    # System sound is captured from the sound server's monitor sources.
+    pkg_check_modules (VINTARO_PULSE REQUIRED IMPORTED_TARGET libpulse)
+    target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11 PkgConfig::VINTARO_PULSE)
 endif()
 
 target_link_libraries (Vintaro
@@ -63,6 +65,7 @@ target_link_libraries (Vintaro
         juce::juce_recommended_warning_flags)
 
 if (WIN32)
+    target_link_libraries (Vintaro PUBLIC ole32)
     # The framework gives only its programs the version resource; the plug-in's DLL needs it
     # too (hosts and the file's properties show it).
     get_target_property (VINTARO_GENERATED_SOURCES Vintaro JUCE_GENERATED_SOURCES_DIRECTORY)

@@ -10,6 +10,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils libxtst-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   dpf-plugins-vst
 )
 

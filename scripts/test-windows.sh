@@ -5,7 +5,15 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-windows"
 
-[ "${1:-}" = "--on-display" ] || bash "$root/scripts/build-windows.sh" "$build"
+if [ "${1:-}" != "--on-display" ]; then
+  bash "$root/scripts/build-windows.sh" "$build"
+  # Wine's Core Audio talks to a sound server: the run's own unless the caller has one.
+  if [ -z "${VINTARO_TEST_SINK:-}" ]; then
+    sound="$(mktemp -d)"
+    eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
+    trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
+  fi
+fi
 
 # Debian's wine64 package puts no wine64 command on PATH: its 64-bit loader is used directly.
 loader=/usr/lib/wine/wine64
@@ -39,5 +47,5 @@ run_tests() {
 if [ "${1:-}" = "--on-display" ] || [ -n "${DISPLAY:-}" ]; then
   run_tests
 else
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --on-display
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --on-display
 fi

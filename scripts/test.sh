@@ -8,6 +8,11 @@ build="$root/build"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$build"
 
+# A sound server of the run's own, for the system-sound capture tests of both builds.
+sound="$(mktemp -d)"
+eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
+trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
+
 status=0
 (
   cd "$build"
