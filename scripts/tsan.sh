@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving while
-# the chain changes, the ramp channel, the hotkey manager and the scanner.
+# the chain changes, the ramp channel, the hotkey manager, the scanner and the system-sound capture.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
@@ -11,8 +11,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DVINTARO_SANITIZERS=thread
 fi
 cmake --build "$build" --target vintaro_tests
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-filter='SessionStateTest.Saving*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*'
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
+filter='SessionStateTest.Saving*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*'
+sound="$(mktemp -d)"
+eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
+trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a "$build/tests/vintaro_tests" --gtest_filter="$filter"
 else
