@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a private PulseAudio server for a test run, with one 48 kHz stereo null sink
 # ("vintaro_test") as its only output, and prints the environment that points at it.
-# Usage: eval "$(bash scripts/sound-server.sh start <folder>)"; bash scripts/sound-server.sh stop <folder>
+# Usage: env="$(bash scripts/sound-server.sh start <folder>)" && eval "$env"
+#        bash scripts/sound-server.sh stop <folder>
 set -euo pipefail
 action="$1"
 folder="$2"
@@ -19,6 +20,11 @@ case "$action" in
         -L "module-native-protocol-unix socket=$folder/native auth-anonymous=1" \
         --log-target="file:$folder/log" >&2
     for _ in $(seq 50); do [ -S "$folder/native" ] && break; sleep 0.1; done
+    if [ ! -S "$folder/native" ]; then
+      echo "the test sound server did not start:" >&2
+      cat "$folder/log" >&2 2>/dev/null || true
+      exit 1
+    fi
     echo "export PULSE_SERVER=unix:$folder/native VINTARO_TEST_SINK=vintaro_test"
     ;;
   stop)

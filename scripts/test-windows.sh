@@ -10,8 +10,9 @@ if [ "${1:-}" != "--on-display" ]; then
   # Wine's Core Audio talks to a sound server: the run's own unless the caller has one.
   if [ -z "${VINTARO_TEST_SINK:-}" ]; then
     sound="$(mktemp -d)"
-    eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
     trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
+    sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
+    eval "$sound_env"
   fi
 fi
 

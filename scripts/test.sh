@@ -10,8 +10,9 @@ bash "$root/scripts/build.sh" "$build"
 
 # A sound server of the run's own, for the system-sound capture tests of both builds.
 sound="$(mktemp -d)"
-eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
+sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
+eval "$sound_env"
 
 status=0
 (

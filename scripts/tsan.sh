@@ -14,8 +14,9 @@ cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
 filter='SessionStateTest.Saving*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*'
 sound="$(mktemp -d)"
-eval "$(bash "$root/scripts/sound-server.sh" start "$sound")"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
+sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
+eval "$sound_env"
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a "$build/tests/vintaro_tests" --gtest_filter="$filter"
 else
