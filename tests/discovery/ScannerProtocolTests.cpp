@@ -18,11 +18,6 @@
 
 namespace
 {
-juce::File bundledWorker()
-{
-    return TestPlugins::bundledWorker();
-}
-
 struct Outcome
 {
     juce::String path, status;
@@ -43,7 +38,7 @@ struct RecordingScanner
                        outcomes.push_back ({ path, status, ms, count });
                    })
     {
-        scanner.workerFile = bundledWorker();
+        scanner.workerFile = TestPlugins::bundledWorker();
     }
 
     /** Scans one fixture bundle as the framework's directory scanner would. */
@@ -82,13 +77,13 @@ juce::PluginDescription* findByName (juce::OwnedArray<juce::PluginDescription>& 
 
 TEST (ScannerWorker, IsInstalledInTheBundleBesideThePluginBinary)
 {
-    EXPECT_TRUE (bundledWorker().existsAsFile());
+    EXPECT_TRUE (TestPlugins::bundledWorker().existsAsFile());
 #if JUCE_WINDOWS
-    EXPECT_EQ (bundledWorker().getFileName(), "VintaroScanner.exe");
-    EXPECT_TRUE (bundledWorker().getSiblingFile ("Vintaro 1.2.vst3").existsAsFile());
+    EXPECT_EQ (TestPlugins::bundledWorker().getFileName(), "VintaroScanner.exe");
+    EXPECT_TRUE (TestPlugins::bundledWorker().getSiblingFile ("Vintaro 1.2.vst3").existsAsFile());
 #else
-    EXPECT_TRUE (bundledWorker().hasFileExtension (""));
-    EXPECT_TRUE (bundledWorker().getSiblingFile ("Vintaro 1.2.so").existsAsFile());
+    EXPECT_TRUE (TestPlugins::bundledWorker().hasFileExtension (""));
+    EXPECT_TRUE (TestPlugins::bundledWorker().getSiblingFile ("Vintaro 1.2.so").existsAsFile());
 #endif
 }
 
@@ -239,14 +234,14 @@ TEST (ScannerWorker, RepliesThatLieYieldNoDescriptions)
 TEST (ScannerWorker, WithoutItsCommandLineTheWorkerQuitsAtOnce)
 {
     juce::ChildProcess worker;
-    ASSERT_TRUE (worker.start (juce::StringArray { bundledWorker().getFullPathName() }, 0));
+    ASSERT_TRUE (worker.start (juce::StringArray { TestPlugins::bundledWorker().getFullPathName() }, 0));
     EXPECT_TRUE (worker.waitForProcessToFinish (5000));
 }
 
 TEST (ScannerWorker, AnEmptyRequestGetsNoReplyAndTheNextOneDoes)
 {
     ScannerSuperprocess superprocess;
-    ASSERT_TRUE (superprocess.launchWorkerProcess (bundledWorker()));
+    ASSERT_TRUE (superprocess.launchWorkerProcess (TestPlugins::bundledWorker()));
     ASSERT_TRUE (superprocess.sendMessageToWorker (juce::MemoryBlock()));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (superprocess.getResponse().first, ScannerSuperprocess::ResponseState::timeout);
