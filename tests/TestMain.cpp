@@ -4,7 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
-#include "plugin/processor/AppDataFolder.h"
+#include "plugin/common/AppDataFolder.h"
 #include "plugin/recorder/RecorderOwnerLock.h"
 #include "plugin/triggers/RampChannel.h"
 #include "support/TestSystem.h"

@@ -1,8 +1,8 @@
 #include "ScanSettings.h"
 
 #include "OwnModule.h"
-#include "plugin/processor/AppDataFolder.h"
-#include "plugin/processor/StrictXml.h"
+#include "plugin/common/AppDataFolder.h"
+#include "plugin/common/StrictXml.h"
 
 namespace
 {

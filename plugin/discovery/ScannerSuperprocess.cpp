@@ -1,7 +1,7 @@
 #include "ScannerSuperprocess.h"
 
 #include "OwnModule.h"
-#include "plugin/processor/StrictXml.h"
+#include "plugin/common/StrictXml.h"
 
 namespace
 {

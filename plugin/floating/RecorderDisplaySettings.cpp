@@ -1,8 +1,8 @@
 #include "RecorderDisplaySettings.h"
 
 #include "ThemePattern.h"
-#include "plugin/processor/AppDataFolder.h"
-#include "plugin/processor/StrictXml.h"
+#include "plugin/common/AppDataFolder.h"
+#include "plugin/common/StrictXml.h"
 
 RecorderDisplaySettings& RecorderDisplaySettings::get()
 {

@@ -1,6 +1,6 @@
 #include "StudioOneChainImport.h"
 
-#include "plugin/processor/StrictXml.h"
+#include "plugin/common/StrictXml.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "RampBindings.h"
 
-#include "AppDataFolder.h"
-#include "StrictXml.h"
+#include "plugin/common/AppDataFolder.h"
+#include "plugin/common/StrictXml.h"
 
 
 namespace

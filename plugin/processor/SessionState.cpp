@@ -1,6 +1,6 @@
 #include "SessionState.h"
 
-#include "StrictXml.h"
+#include "plugin/common/StrictXml.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 
 bool SessionState::isStateRoot (const juce::XmlElement& root)

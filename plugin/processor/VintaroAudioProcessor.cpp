@@ -1,9 +1,9 @@
 #include "VintaroAudioProcessor.h"
 
-#include "AppDataFolder.h"
-#include "DiagnosticLog.h"
+#include "plugin/common/AppDataFolder.h"
+#include "plugin/common/DiagnosticLog.h"
 #include "RampBindings.h"
-#include "StrictXml.h"
+#include "plugin/common/StrictXml.h"
 #include "SlotMixer.h"
 #include "plugin/discovery/VintaroCustomScanner.h"
 #include "plugin/discovery/Vst2PluginFormat.h"

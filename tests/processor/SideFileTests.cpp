@@ -1,4 +1,4 @@
-#include "plugin/processor/DiagnosticLog.h"
+#include "plugin/common/DiagnosticLog.h"
 #include "plugin/processor/RampBindings.h"
 #include "support/ProcessorHarness.h"
 
