@@ -7,31 +7,45 @@
 #include <atomic>
 #include <memory>
 
-/** An atomic flag that can be moved with the slot that holds it (the move is not atomic). */
-class MovableAtomicFlag
+/** An atomic value that can be moved with the slot that holds it (the move itself is not
+    atomic: slots move only under the chain lock, between blocks). */
+template <typename T>
+class MovableAtomic
 {
 public:
-    MovableAtomicFlag (bool initial = false) noexcept : value (initial) {}
-    MovableAtomicFlag (MovableAtomicFlag&& other) noexcept : value (other.value.load()) {}
-    MovableAtomicFlag& operator= (MovableAtomicFlag&& other) noexcept
+    MovableAtomic (T initial = T()) noexcept : value (initial) {}
+    MovableAtomic (MovableAtomic&& other) noexcept : value (other.value.load()) {}
+    MovableAtomic& operator= (MovableAtomic&& other) noexcept
     {
         value.store (other.value.load());
         return *this;
     }
+    MovableAtomic& operator= (T newValue) noexcept
+    {
+        value.store (newValue, std::memory_order_relaxed);
+        return *this;
+    }
 
-    void set() noexcept { value.store (true); }
-    /** Reads and clears the flag in one step. */
-    bool exchangeFalse() noexcept { return value.exchange (false); }
-    bool get() const noexcept { return value.load(); }
+    T load() const noexcept { return value.load (std::memory_order_relaxed); }
+    operator T() const noexcept { return load(); }
+    T exchange (T newValue) noexcept { return value.exchange (newValue); }
 
 private:
-    std::atomic<bool> value;
+    std::atomic<T> value;
 };
 
 /** One slot of the chain: a hosted plug-in (or a placeholder for one), its names, its switch
-    and its ramp and hotkey settings. Moving a slot moves everything, the instance included. */
+    and its ramp and hotkey settings. Moving a slot moves everything, the instance included.
+
+    Fields are written on the message thread under the chain lock, except the hotkey fields
+    (under the hotkey lock) and the ramp state the audio thread steps (under the chain lock it
+    holds for a block). currentMix, rampEngaged and rampStartRequested are atomic because the
+    message thread reads or sets them without waiting for a block. */
 struct ChainSlot
 {
+    static constexpr double maxFadeMs = 6000.0;
+    static constexpr double defaultFadeOutMs = 2000.0;
+
     ChainSlot() = default;
     ChainSlot (ChainSlot&&) noexcept = default;
     ChainSlot& operator= (ChainSlot&&) noexcept = default;
@@ -51,30 +65,59 @@ struct ChainSlot
     double sampleRate = 44100.0;
     float targetMix = 0.0f;
     double rampMs = 0.0;
-    MovableAtomicFlag rampStartRequested;
-    float currentMix = 0.0f;
+    MovableAtomic<bool> rampStartRequested { false };
+    MovableAtomic<float> currentMix { 0.0f };
     float rampTarget = 0.0f;
     float rampStep = 0.0f;
     int rampSamplesLeft = 0;
     double fadeInMs = 0.0;
-    double fadeOutMs = 2000.0;
+    double fadeOutMs = defaultFadeOutMs;
     HotkeyCombo startHotkey;
     HotkeyCombo stopHotkey;
     int startHotkeyId = -1;
     int stopHotkeyId = -1;
     int slotUid = 0;
-    bool rampEngaged = false;
+    MovableAtomic<bool> rampEngaged { false };
     int lastCommandSeq = 0;
     bool commandSeqSynced = false;
+    /** Placeholder revival: failed attempts so far and when the next may run (ms counter). */
+    int reviveFailures = 0;
+    juce::uint32 nextReviveMs = 0;
 
-    /** Asks the audio path to move currentMix to target over ms (0 = at once). */
+    /** Under the chain lock: asks the audio path to move currentMix to target over ms (0 = at once). */
     void requestRamp (float target, double ms) noexcept
     {
         targetMix = target;
-        rampMs = ms;
-        rampStartRequested.set();
+        rampMs = clampFadeMs (ms);
+        rampStartRequested = true;
+    }
+
+    /** Under the chain lock: engages or disengages the ramp of an armed slot, with the
+        slot's own fade time; a slot that is not armed is left alone (false). */
+    bool requestEngaged (bool engage) noexcept
+    {
+        if (! fadeEnabled)
+            return false;
+        rampEngaged = engage;
+        requestRamp (engage ? 1.0f : 0.0f, engage ? fadeInMs : fadeOutMs);
+        return true;
     }
 
     /** Audio thread: the slot is armed, disengaged and fully faded out, so it is not called. */
-    bool isFadedOut() const noexcept { return fadeEnabled && ! rampEngaged && currentMix <= 0.0f; }
+    bool isFadedOut() const noexcept { return fadeEnabled && ! rampEngaged.load() && currentMix.load() <= 0.0f; }
+
+    /** The one rule for fade times: 0..6000 ms, and anything that is not a number is 0. */
+    static double clampFadeMs (double ms) noexcept { return ms >= 0.0 ? juce::jmin (ms, maxFadeMs) : 0.0; }
+
+    /** The one rule for a slot's shown name: the given name, else the plug-in's, else the
+        file name of its path. */
+    static juce::String fallbackDisplayName (const juce::String& displayName, const juce::String& pluginName,
+                                             const juce::String& pluginPath)
+    {
+        if (displayName.isNotEmpty())
+            return displayName;
+        if (pluginName.isNotEmpty())
+            return pluginName;
+        return juce::File::createFileWithoutCheckingPath (pluginPath).getFileName();
+    }
 };

@@ -1,7 +1,6 @@
 #include "SessionState.h"
 
 #include "plugin/common/StrictXml.h"
-#include "plugin/floating/RecorderDisplaySettings.h"
 
 bool SessionState::isStateRoot (const juce::XmlElement& root)
 {
@@ -48,12 +47,6 @@ HotkeyCombo SessionState::hotkeyFromText (const juce::String& text)
     if (parts.size() < 4)
         return {};
     return { parts[0].getIntValue(), parts[1].getIntValue() != 0, parts[2].getIntValue() != 0, parts[3].getIntValue() != 0 };
-}
-
-double SessionState::clampFadeMs (double ms)
-{
-    // NaN is not a time: it counts as 0.
-    return ms >= 0.0 ? juce::jmin (ms, 6000.0) : 0.0;
 }
 
 namespace
@@ -148,32 +141,27 @@ bool SessionState::keptMatches (const juce::XmlElement& kept, const SlotRecord& 
         && kept.getIntAttribute ("pluginUid", 0) == record.pluginUid;
 }
 
-void SessionState::restoreDisplaySettings (const juce::XmlElement& root)
+std::optional<RecorderDisplaySettings::Values> SessionState::readDisplayValues (const juce::XmlElement& root,
+                                                                                const RecorderDisplaySettings::Values& current)
 {
     if (! root.hasAttribute ("dispTheme"))
-        return;
+        return std::nullopt;
 
-    auto& display = RecorderDisplaySettings::get();
-    auto v = display.getValues();
+    using D = RecorderDisplaySettings;
+    auto v = current;
     v.theme = root.getIntAttribute ("dispTheme", 0);
     if (root.hasAttribute ("dispRampHidden"))
-        v.rampHidden = RecorderDisplaySettings::splitRampKeys (root.getStringAttribute ("dispRampHidden"));
+        v.rampHidden = D::splitRampKeys (root.getStringAttribute ("dispRampHidden"));
     const int opacity = root.getIntAttribute ("dispOpacity", 100);
-    using D = RecorderDisplaySettings;
     v.bgOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispBgOpacity", opacity));
     v.textOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispTextOpacity", opacity));
     v.vertical = root.getBoolAttribute ("dispVertical", false);
     v.priority = juce::jlimit (0, D::maxPriority, root.getIntAttribute ("dispPriority", 0));
-    display.setValues (v);
-    display.applyTheme (v.theme);
-    display.saveDisplaySettings();
+    return v;
 }
 
-void SessionState::saveDisplaySettings (juce::XmlElement& root)
+void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDisplaySettings::Values& v)
 {
-    auto& display = RecorderDisplaySettings::get();
-    display.loadDisplaySettings();
-    const auto v = display.getValues();
     root.setAttribute ("dispTheme", v.theme);
     root.setAttribute ("dispRampHidden", v.rampHidden.joinIntoString (","));
     root.setAttribute ("dispBgOpacity", v.bgOpacity);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "plugin/floating/RecorderDisplaySettings.h"
 #include "plugin/triggers/HotkeyCombo.h"
 
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 /** One slot as the saved state holds it. */
 struct SlotRecord
@@ -55,10 +58,9 @@ public:
     /** Whether a kept element stands for the same slot as a restored record. */
     static bool keptMatches (const juce::XmlElement& kept, const SlotRecord& record);
 
-    /** The root's display attributes into the process-wide record, then applied and saved. */
-    static void restoreDisplaySettings (const juce::XmlElement& root);
-    /** The process-wide record (freshly loaded) into the root's display attributes. */
-    static void saveDisplaySettings (juce::XmlElement& root);
-
-    static double clampFadeMs (double ms);
+    /** The floating window's look as a state holds it, clamped, starting from current for
+        what the state leaves out; none when the state holds no display values. */
+    static std::optional<RecorderDisplaySettings::Values> readDisplayValues (const juce::XmlElement& root,
+                                                                             const RecorderDisplaySettings::Values& current);
+    static void writeDisplayValues (juce::XmlElement& root, const RecorderDisplaySettings::Values& values);
 };

@@ -68,7 +68,7 @@ inline float finiteOrZero (float sample) noexcept
 
 bool SlotMixer::isSteadyFullyWet (const ChainSlot& slot) noexcept
 {
-    return ! slot.rampStartRequested.get() && slot.rampSamplesLeft == 0 && slot.currentMix == 1.0f;
+    return ! slot.rampStartRequested.load() && slot.rampSamplesLeft == 0 && slot.currentMix.load() == 1.0f;
 }
 
 void SlotMixer::takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer<float>& wet)
@@ -89,19 +89,20 @@ void SlotMixer::takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer
 
 namespace
 {
-void startRequestedRamp (ChainSlot& slot) noexcept
+/** Latches the waiting request; mix is the share now and becomes the target for a jump. */
+void startRequestedRamp (ChainSlot& slot, float& mix) noexcept
 {
     slot.rampTarget = slot.targetMix;
     const int length = (int) (slot.rampMs * 0.001 * slot.sampleRate);
 
     if (slot.rampMs > 0.0 && length > 0)
     {
-        slot.rampStep = (slot.rampTarget - slot.currentMix) / (float) length;
+        slot.rampStep = (slot.rampTarget - mix) / (float) length;
         slot.rampSamplesLeft = length;
     }
     else
     {
-        slot.currentMix = slot.rampTarget;
+        mix = slot.rampTarget;
         slot.rampStep = 0.0f;
         slot.rampSamplesLeft = 0;
     }
@@ -147,27 +148,30 @@ void SlotMixer::stepRampAndMix (ChainSlot& slot, juce::AudioBuffer<float>& host,
     const MixPointers mix { host.getArrayOfWritePointers(), dry.getArrayOfReadPointers(), wet.getArrayOfReadPointers(),
                             host.getNumChannels(), wet.getNumChannels() };
     const int numSamples = host.getNumSamples();
+    // Stepped in a local and published once per block: other threads only read the share.
+    float share = slot.currentMix.load();
 
     for (int s = 0; s < numSamples; ++s)
     {
-        if (slot.rampStartRequested.get() && slot.rampStartRequested.exchangeFalse())
-            startRequestedRamp (slot);
+        if (slot.rampStartRequested.load() && slot.rampStartRequested.exchange (false))
+            startRequestedRamp (slot, share);
 
         if (slot.rampSamplesLeft > 0)
         {
             --slot.rampSamplesLeft;
             // Measured back from the target rather than summed up step by step, so that
             // rounding never carries the share past the target (or below 0) before the end.
-            slot.currentMix = juce::jlimit (0.0f, 1.0f, slot.rampTarget - slot.rampStep * (float) slot.rampSamplesLeft);
-            mix.mixSample (s, slot.currentMix);
+            share = juce::jlimit (0.0f, 1.0f, slot.rampTarget - slot.rampStep * (float) slot.rampSamplesLeft);
+            mix.mixSample (s, share);
             continue;
         }
 
         // No ramp running: requests are only made under the chain lock, which the block holds,
         // so the share stays put for the rest of the block.
-        mix.mixRange (s, numSamples, slot.currentMix);
-        return;
+        mix.mixRange (s, numSamples, share);
+        break;
     }
+    slot.currentMix = share;
 }
 
 void SlotMixer::foldToMono (juce::AudioBuffer<float>& buffer)

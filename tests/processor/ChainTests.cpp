@@ -216,3 +216,25 @@ TEST_F (ChainTest, ReportedLatencyIsTheSumOfEnabledSlotsAndFollowsRuntimeChanges
     processor.removeSlot (1);
     EXPECT_EQ (processor.getLatencySamples(), 0);
 }
+
+TEST_F (ChainTest, FadeTimesAreClampedAndWhatIsNotANumberCountsAsZero)
+{
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    struct Case { double ms, expected; };
+    const Case cases[] = { { 150.0, 150.0 }, { -5.0, 0.0 }, { 1.0e9, 6000.0 },
+                           { std::numeric_limits<double>::quiet_NaN(), 0.0 },
+                           { std::numeric_limits<double>::infinity(), 6000.0 } };
+    for (const auto& c : cases)
+    {
+        processor.setSlotFadeInMs (0, c.ms);
+        processor.setSlotFadeOutMs (0, c.ms);
+        EXPECT_EQ (processor.getSlotFadeInMs (0), c.expected) << c.ms;
+        EXPECT_EQ (processor.getSlotFadeOutMs (0), c.expected) << c.ms;
+    }
+    // The slot still ramps and ends on its target.
+    processor.setSlotFadeInMs (0, std::numeric_limits<double>::quiet_NaN());
+    processor.setSlotFadeEnabled (0, true);
+    processor.triggerRamp (0, true);
+    processConstant (processor, 64, 64, 0.1f, 0.1f);
+    EXPECT_EQ (processor.getSlotCurrentMix (0), 1.0f);
+}

@@ -13,7 +13,7 @@ TEST (ProcessorShell, IdentityTowardsHosts)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Vintaro 1.2");
     EXPECT_TRUE (processor.getParameters().isEmpty());
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
@@ -78,6 +78,10 @@ TEST (ProcessorShell, CreatesItsFolderAndTracesPrepareAndTheFirstBlockOnce)
 
     processor.prepareToPlay (44100.0, 64);
     processConstant (processor, 256, 64, 0.0f, 0.0f);
+    // The audio thread only notes the first block; the timer writes the line.
+    pumpMessagesUntil ([&] { return folder.getChildFile ("EditorTrace.log").loadFileAsString().contains ("first processBlock"); }, 2000);
+    processConstant (processor, 256, 64, 0.0f, 0.0f);
+    pumpMessagesUntil ([] { return false; }, 600);
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (folder.getChildFile ("EditorTrace.log").loadFileAsData (bytes));

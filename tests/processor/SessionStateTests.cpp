@@ -312,3 +312,58 @@ TEST_F (SessionStateTest, SavingWhileAnotherThreadChangesTheChainSeesWholeChains
     audio.join();
     EXPECT_GT (processor->getNumSlots(), 0);
 }
+
+TEST_F (SessionStateTest, RestoredSlotsAreNeverHeardBeforeTheirSavedSettingsApply)
+{
+    auto processor = makeTestProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    const auto marker = TestPlugins::pluginFile ("VintaroTestMarker").getFullPathName();
+    // A marker turns 0.1 into 2.0: a switched-off or faded-out slot must leave 0.1 alone.
+    const auto state = "<VintaroState><ChainSlot pluginPath=\"" + marker + "\" pluginName=\"Vintaro Test Marker\" enabled=\"0\"/>"
+                     + "<ChainSlot pluginPath=\"" + marker + "\" pluginName=\"Vintaro Test Marker\" fadeEnabled=\"1\" rampEngaged=\"0\"/>"
+                     + "</VintaroState>";
+
+    std::atomic<bool> done { false };
+    std::atomic<int> loudBlocks { 0 }, blocks { 0 };
+    std::thread audio ([&] {
+        while (! done)
+        {
+            const auto out = processConstant (*processor, 64, 64, 0.1f, 0.1f);
+            if (out.getMagnitude (0, 64) > 0.10001f)
+                ++loudBlocks;
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 15; ++i)
+        restore (*processor, state);
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (processor->getNumSlots(), 30);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (loudBlocks.load(), 0);
+}
+
+TEST_F (SessionStateTest, RestoringIntoAChainThatHasTheSavedUidsGivesFreshOnes)
+{
+    auto processor = makeTestProcessor();
+    const auto state = "<VintaroState instUid=\"1234567\"><ChainSlot pluginPath=\"\" displayName=\"kept\" slotUid=\"9\"/>"
+                     + gainSlot ("slotUid=\"1\" fadeEnabled=\"1\" startHotkey=\"65,1,0,0\"") + gainSlot ("slotUid=\"2\"") + "</VintaroState>";
+    restore (*processor, state);
+    restore (*processor, state);
+
+    ASSERT_EQ (processor->getNumSlots(), 4);
+    juce::Array<int> uids;
+    for (int i = 0; i < 4; ++i)
+        uids.addIfNotAlreadyThere (processor->getSlotUid (i));
+    EXPECT_EQ (uids, juce::Array<int> ({ 1, 2, 3, 4 }));
+    EXPECT_EQ (processor->findSlotByKey ("1234567:1"), 0);
+    EXPECT_EQ (processor->findSlotByKey ("1234567:3"), 2);
+
+    // Each copy of the kept element stays in front of its own slot.
+    const auto saved = savedState (*processor);
+    juce::StringArray order;
+    for (auto* e : saved->getChildIterator())
+        order.add (e->getStringAttribute ("displayName") + "/" + e->getStringAttribute ("slotUid"));
+    EXPECT_EQ (order.joinIntoString (" "), "kept/9 Vintaro Test Gain/1 Vintaro Test Gain/2 kept/9 Vintaro Test Gain/3 Vintaro Test Gain/4");
+}

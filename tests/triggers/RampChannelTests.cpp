@@ -305,3 +305,27 @@ TEST_F (RampChannelTest, AnIdleInstanceStaysLiveThroughItsTimer)
     const auto live = view.liveSlots();
     EXPECT_NE (std::find (live.begin(), live.end(), slot), live.end());
 }
+
+TEST_F (RampChannelTest, AnInstanceWhoseSlotWasTakenOverTakesAnotherAndStaysReachable)
+{
+    VintaroAudioProcessor a, b;
+    a.prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*a.getSlotInstance (0), 0, 1.0f);
+    armWithInstantFades (a, 0);
+    const int lost = a.getChannelSlot();
+    ASSERT_NE (lost, 0);
+
+    // Another instance claimed the slot while this one's heartbeats lapsed.
+    raw.words()[RampChannel::tokenWord (lost)] = 0x5eed;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return a.getChannelSlot() != lost && a.getChannelSlot() != 0; }, 2000));
+    EXPECT_NE (a.getChannelSlot(), b.getChannelSlot());
+
+    processConstant (a, 128, 64, 0.25f, 0.25f); // publishes the entry in the new slot
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    EXPECT_TRUE (channelShows (view, a.getInstUid(), a.getSlotUid (0)));
+    b.setRampEngagedByKey (a.getSlotKey (0), true);
+    processConstant (a, 64, 64, 0.25f, 0.25f);
+    EXPECT_EQ (a.getSlotCurrentMix (0), 1.0f);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ChainModel.h"
+#include "RampRouter.h"
+
+/** Runs the host's block through the chain: ramp-channel exchange, mono folding, and each
+    slot's plug-in mixed back by its wet share. Host blocks longer than announced are cut
+    into announced-size pieces, so the audio thread never grows a buffer; the host's play
+    head (shifted for each piece) and its offline mode reach every hosted plug-in.
+
+    Threads: prepare, release and reserveFor run on the message thread or the host's thread
+    and take the chain lock; process runs on the audio thread and holds the chain lock for
+    the whole block. The first-block flag is atomic and read by the timer. */
+class AudioRenderer
+{
+public:
+    AudioRenderer (ChainModel& chain, RampRouter& router);
+
+    void prepare (double sampleRate, int blockSize, int numOutputChannels);
+    void release();
+    /** Under the chain lock, before a slot becomes visible: room for its plug-in's channels. */
+    void reserveFor (const ChainSlot& slot);
+
+    /** Audio thread. */
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                  bool foldToMono);
+
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getBlockSize() const noexcept { return blockSize.load(); }
+    /** Timer: whether a block was processed since the last call answered true once. */
+    bool takeFirstBlockSeen() noexcept;
+
+private:
+    /** A host play head seen from a later point of the block (for the pieces of a long block). */
+    class OffsetPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::AudioPlayHead* host = nullptr;
+        juce::int64 offsetSamples = 0;
+        double sampleRate = 44100.0;
+        juce::Optional<PositionInfo> getPosition() const override;
+    };
+
+    ChainModel& chain;
+    RampRouter& router;
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 };
+    juce::AudioBuffer<float> dryBuffer, workBuffer;
+    juce::MidiBuffer pieceMidi;
+    OffsetPlayHead pieceHead;
+    std::atomic<bool> firstBlockSeen { false };
+    bool firstBlockReported = false;
+
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void ensureWorkChannels (int channels);
+
+    JUCE_DECLARE_NON_COPYABLE (AudioRenderer)
+};

@@ -1,0 +1,224 @@
+#include "ChainModel.h"
+
+ChainModel::ChainModel (const juce::CriticalSection& lock) : chainLock (lock) {}
+
+//============================================================================== identity
+juce::String ChainModel::keyForUid (int slotUid) const
+{
+    return juce::String (getInstUid()) + ":" + juce::String (slotUid);
+}
+
+juce::String ChainModel::getSlotKey (int index) const
+{
+    return isValidIndex (index) ? keyForUid (slots[(size_t) index].slotUid) : juce::String();
+}
+
+bool ChainModel::parseRampKey (const juce::String& key, int& keyInstUid, int& keySlotUid)
+{
+    const int colon = key.indexOfChar (':');
+    if (colon <= 0)
+        return false;
+    keyInstUid = key.substring (0, colon).getIntValue();
+    keySlotUid = key.substring (colon + 1).getIntValue();
+    return true;
+}
+
+int ChainModel::findSlotByKey (const juce::String& key) const
+{
+    int keyInstUid = 0, keySlotUid = 0;
+    if (! parseRampKey (key, keyInstUid, keySlotUid) || keyInstUid != getInstUid())
+        return -1;
+    return findSlotByUid (keySlotUid);
+}
+
+int ChainModel::findSlotByUid (int uid) const
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].slotUid == uid)
+            return (int) i;
+    return -1;
+}
+
+//============================================================================== structure
+int ChainModel::append (ChainSlot&& slot)
+{
+    if (slot.slotUid <= 0)
+        slot.slotUid = takeNextUid();
+    reserveUid (slot.slotUid);
+
+    int index = 0;
+    {
+        const juce::ScopedLock structure (structureLock);
+        const juce::ScopedLock sl (chainLock);
+        if (beforeSlotVisible)
+            beforeSlotVisible (slot);
+        slots.push_back (std::move (slot));
+        index = size() - 1;
+    }
+    markChanged();
+    return index;
+}
+
+ChainSlot ChainModel::remove (int index)
+{
+    ChainSlot removed;
+    {
+        const juce::ScopedLock structure (structureLock);
+        const juce::ScopedLock sl (chainLock);
+        if (! isValidIndex (index))
+            return removed;
+        removed = std::move (slots[(size_t) index]);
+        slots.erase (slots.begin() + index);
+    }
+    markChanged();
+    return removed;
+}
+
+bool ChainModel::move (int from, int to)
+{
+    {
+        const juce::ScopedLock structure (structureLock);
+        if (from == to || ! isValidIndex (from) || ! isValidIndex (to))
+            return false;
+
+        const juce::ScopedLock sl (chainLock);
+        auto moving = std::move (slots[(size_t) from]);
+        slots.erase (slots.begin() + from);
+        slots.insert (slots.begin() + to, std::move (moving));
+    }
+    markChanged();
+    return true;
+}
+
+void ChainModel::adoptInstance (int index, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                const juce::PluginDescription& description)
+{
+    {
+        const juce::ScopedLock structure (structureLock);
+        const juce::ScopedLock sl (chainLock);
+        auto& slot = slots[(size_t) index];
+        slot.instance = std::move (instance);
+        slot.pluginUid = description.uniqueId;
+        slot.pluginName = description.name;
+        slot.missing = false;
+        slot.savedPluginState.clear();
+        if (beforeSlotVisible)
+            beforeSlotVisible (slot);
+    }
+    markChanged();
+}
+
+void ChainModel::markChanged() noexcept
+{
+    ++generation;
+    requestResync();
+}
+
+bool ChainModel::anyMissing() const
+{
+    return std::any_of (slots.begin(), slots.end(), [] (const ChainSlot& slot) { return slot.missing; });
+}
+
+//============================================================================== getters
+juce::AudioPluginInstance* ChainModel::getInstance (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].instance.get() : nullptr;
+}
+
+juce::String ChainModel::getDisplayName (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].displayName : juce::String();
+}
+
+bool ChainModel::isEnabled (int index) const { return isValidIndex (index) && slots[(size_t) index].enabled; }
+bool ChainModel::isMissing (int index) const { return isValidIndex (index) && slots[(size_t) index].missing; }
+int ChainModel::getUid (int index) const { return isValidIndex (index) ? slots[(size_t) index].slotUid : 0; }
+bool ChainModel::isFadeEnabled (int index) const { return isValidIndex (index) && slots[(size_t) index].fadeEnabled; }
+double ChainModel::getFadeInMs (int index) const { return isValidIndex (index) ? slots[(size_t) index].fadeInMs : 0.0; }
+
+double ChainModel::getFadeOutMs (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].fadeOutMs : ChainSlot::defaultFadeOutMs;
+}
+
+float ChainModel::getCurrentMix (int index) const
+{
+    return isValidIndex (index) ? slots[(size_t) index].currentMix.load() : 0.0f;
+}
+
+bool ChainModel::isRampEngaged (int index) const
+{
+    return isValidIndex (index) && slots[(size_t) index].rampEngaged.load();
+}
+
+//============================================================================== setters
+void ChainModel::setEnabled (int index, bool enabled)
+{
+    if (! isValidIndex (index))
+        return;
+    const juce::ScopedLock sl (chainLock);
+    slots[(size_t) index].enabled = enabled;
+}
+
+void ChainModel::setDisplayName (int index, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (! isValidIndex (index) || trimmed.isEmpty())
+        return;
+    const juce::ScopedLock sl (chainLock);
+    slots[(size_t) index].displayName = trimmed;
+}
+
+void ChainModel::setFadeEnabled (int index, bool on)
+{
+    if (! isValidIndex (index))
+        return;
+
+    const juce::ScopedLock sl (chainLock);
+    auto& slot = slots[(size_t) index];
+    if (slot.fadeEnabled == on)
+        return;
+
+    slot.fadeEnabled = on;
+    slot.rampEngaged = false;
+    requestResync();
+    // Arming fades the effect out and waits; disarming brings it back fully.
+    if (on)
+        slot.requestRamp (0.0f, slot.fadeOutMs);
+    else
+        slot.requestRamp (1.0f, slot.fadeInMs);
+}
+
+void ChainModel::setFadeInMs (int index, double ms)
+{
+    if (! isValidIndex (index))
+        return;
+    const juce::ScopedLock sl (chainLock);
+    slots[(size_t) index].fadeInMs = ChainSlot::clampFadeMs (ms);
+}
+
+void ChainModel::setFadeOutMs (int index, double ms)
+{
+    if (! isValidIndex (index))
+        return;
+    const juce::ScopedLock sl (chainLock);
+    slots[(size_t) index].fadeOutMs = ChainSlot::clampFadeMs (ms);
+}
+
+bool ChainModel::requestEngaged (int index, bool engage)
+{
+    if (! isValidIndex (index))
+        return false;
+    const juce::ScopedLock sl (chainLock);
+    return slots[(size_t) index].requestEngaged (engage);
+}
+
+int ChainModel::totalLatencySamples() const
+{
+    int total = 0;
+    const juce::ScopedLock sl (chainLock);
+    for (const auto& slot : slots)
+        if (slot.instance != nullptr && slot.enabled)
+            total += slot.instance->getLatencySamples();
+    return total;
+}

@@ -1,0 +1,98 @@
+#include "HostStateExchange.h"
+
+HostStateExchange::HostStateExchange (SaveFn s, RestoreFn r) : save (std::move (s)), restore (std::move (r)) {}
+
+HostStateExchange::~HostStateExchange()
+{
+    alive->store (false);
+}
+
+bool HostStateExchange::onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination)
+{
+    runPendingRestore();
+    dirty = false;
+    pluginChanged = false;
+    save (destination);
+    const juce::ScopedLock sl (lock);
+    lastState = destination;
+}
+
+void HostStateExchange::refresh()
+{
+    juce::MemoryBlock state;
+    saveOnMessageThread (state);
+}
+
+void HostStateExchange::refreshIfDirty (bool includePluginChanges)
+{
+    if (dirty.load() || (includePluginChanges && pluginChanged.load()))
+        refresh();
+}
+
+void HostStateExchange::runPendingRestore()
+{
+    std::unique_ptr<juce::MemoryBlock> state;
+    {
+        const juce::ScopedLock sl (lock);
+        state = std::move (pendingRestore);
+    }
+    if (state != nullptr)
+    {
+        restore (*state);
+        dirty = true;
+    }
+}
+
+bool HostStateExchange::postAndWait (std::function<void (Job&)> work, std::shared_ptr<Job> job)
+{
+    auto isAlive = alive;
+    juce::MessageManager::callAsync ([isAlive, job, work] {
+        if (isAlive->load())
+            work (*job);
+        job->done.signal();
+    });
+    return job->done.wait (hostWaitMs);
+}
+
+void HostStateExchange::getState (juce::MemoryBlock& destination)
+{
+    if (onMessageThread())
+    {
+        saveOnMessageThread (destination);
+        return;
+    }
+
+    auto job = std::make_shared<Job>();
+    if (postAndWait ([this] (Job& j) { saveOnMessageThread (j.result); }, job))
+    {
+        destination = job->result;
+        return;
+    }
+
+    // The message thread is busy (or waiting for us): the newest complete state.
+    const juce::ScopedLock sl (lock);
+    destination = pendingRestore != nullptr ? *pendingRestore : lastState;
+}
+
+void HostStateExchange::setState (const void* data, int sizeInBytes)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        pendingRestore = std::make_unique<juce::MemoryBlock> (data, (size_t) sizeInBytes);
+    }
+
+    if (onMessageThread())
+    {
+        runPendingRestore();
+        return;
+    }
+
+    // Not waited for beyond hostWaitMs: it then runs when the message thread is free.
+    postAndWait ([this] (Job&) { runPendingRestore(); }, std::make_shared<Job>());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** Hands the host its saves and restores, made on the message thread, where hosted plug-ins
+    are created and asked for their state and the editor changes the chain.
+
+    A host that asks on another thread waits at most hostWaitMs: a host whose message thread
+    is itself waiting for that thread would otherwise deadlock. A save that does not finish
+    in time answers with the last complete state made on the message thread (kept current as
+    the chain changes); a restore that does not start in time runs as soon as the message
+    thread is free, and until then a save answers with that pending state. The host is never
+    handed an empty or partial state.
+
+    Threads: getState and setState on any thread; refresh and markDirty on the message
+    thread (markDirty also on the audio thread). Locks: lock guards the last state and the
+    pending restore; it is never held while saving or restoring. */
+class HostStateExchange
+{
+public:
+    static constexpr int hostWaitMs = 3000;
+
+    using SaveFn = std::function<void (juce::MemoryBlock&)>;
+    using RestoreFn = std::function<void (const juce::MemoryBlock&)>;
+
+    /** Both run on the message thread only. */
+    HostStateExchange (SaveFn save, RestoreFn restore);
+    ~HostStateExchange();
+
+    void getState (juce::MemoryBlock& destination);
+    /** data: a state block the caller has checked. */
+    void setState (const void* data, int sizeInBytes);
+
+    /** Something the chain's own settings hold has changed. */
+    void markDirty() noexcept { dirty = true; }
+    /** A hosted plug-in reported a change (any thread, the audio thread included): during
+        automation this comes often, so it is taken up less often. */
+    void markPluginChanged() noexcept { pluginChanged = true; }
+    /** Message thread: makes the kept state current when something changed. */
+    void refreshIfDirty (bool includePluginChanges);
+    /** Message thread: saves now and keeps the result. */
+    void refresh();
+
+private:
+    struct Job
+    {
+        juce::WaitableEvent done;
+        juce::MemoryBlock result;
+    };
+
+    SaveFn save;
+    RestoreFn restore;
+    juce::CriticalSection lock;
+    juce::MemoryBlock lastState;
+    std::unique_ptr<juce::MemoryBlock> pendingRestore;
+    std::atomic<bool> dirty { false }, pluginChanged { false };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    static bool onMessageThread();
+    void saveOnMessageThread (juce::MemoryBlock& destination);
+    void runPendingRestore();
+    /** Posts a job to the message thread; true when it ran within hostWaitMs. */
+    bool postAndWait (std::function<void (Job&)> work, std::shared_ptr<Job> job);
+};

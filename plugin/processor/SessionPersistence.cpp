@@ -1,0 +1,189 @@
+#include "SessionPersistence.h"
+
+#include "plugin/common/DiagnosticLog.h"
+#include "plugin/common/UiText.h"
+
+using UiText::str;
+
+SessionPersistence::SessionPersistence (ChainModel& c, SlotAssembler& a, IdentityResolver& r, SlotHotkeys& h, LoadReport& l)
+    : chain (c), assembler (a), resolver (r), hotkeys (h), report (l)
+{
+}
+
+//============================================================================== saving
+SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
+{
+    SlotRecord r;
+    {
+        const juce::ScopedLock sl (chain.getChainLock());
+        r.pluginPath = slot.pluginPath;
+        r.pluginUid = slot.pluginUid;
+        r.pluginName = slot.pluginName;
+        r.slotUid = slot.slotUid;
+        r.displayName = slot.displayName;
+        r.extRampName = slot.extRampName;
+        r.enabled = slot.enabled;
+        r.fadeEnabled = slot.fadeEnabled;
+        r.rampEngaged = slot.rampEngaged.load();
+        r.fadeInMs = slot.fadeInMs;
+        r.fadeOutMs = slot.fadeOutMs;
+    }
+    std::tie (r.startHotkey, r.stopHotkey) = hotkeys.read (slot);
+
+    if (slot.instance != nullptr)
+    {
+        // Plug-ins give their state while they process, as in any host; the structure lock
+        // held by the caller keeps the instance alive.
+        juce::MemoryBlock state;
+        slot.instance->getStateInformation (state);
+        r.pluginState = state.toBase64Encoding();
+        r.hasPluginState = true;
+    }
+    else if (slot.missing && slot.savedPluginState.isNotEmpty())
+    {
+        r.pluginState = slot.savedPluginState;
+        r.hasPluginState = true;
+    }
+    return r;
+}
+
+void SessionPersistence::saveSlots (juce::XmlElement& root)
+{
+    const juce::ScopedLock structure (chain.getStructureLock());
+    std::vector<bool> emitted (keptSlots.size(), false);
+    for (int i = 0; i < chain.size(); ++i)
+    {
+        const auto& slot = chain.slotAt (i);
+        for (size_t k = 0; k < keptSlots.size(); ++k)
+        {
+            if (! emitted[k] && keptSlots[k].anchorUid == slot.slotUid)
+            {
+                root.addChildElement (new juce::XmlElement (*keptSlots[k].element));
+                emitted[k] = true;
+            }
+        }
+        root.addChildElement (SessionState::writeSlot (snapshot (slot)).release());
+    }
+    for (size_t k = 0; k < keptSlots.size(); ++k)
+        if (! emitted[k])
+            root.addChildElement (new juce::XmlElement (*keptSlots[k].element));
+}
+
+//============================================================================== restoring
+void SessionPersistence::restoreSlots (const juce::XmlElement& root)
+{
+    const auto records = SessionState::readRecords (root);
+    report.missingReport.clear();
+    DiagnosticLog::appendChainRestoreLog ("BEGIN " + juce::String ((int) records.size()) + str (UiText::logBeginSlots)
+                                          + juce::String (resolver.getKnownTypeCount()) + str (UiText::logBeginTypes));
+
+    PendingKept pending;
+    for (const auto& record : records)
+        restoreRecord (record, pending);
+    keepPending (pending, 0);
+    chain.requestResync();
+    logEnd();
+}
+
+void SessionPersistence::restoreRecord (const SlotRecord& record, PendingKept& pending)
+{
+    if (record.pluginPath.isEmpty())
+    {
+        pending.push_back (record.element);
+        return;
+    }
+
+    // A saved path is never resolved against the host's working folder.
+    const juce::File file (juce::File::isAbsolutePath (record.pluginPath) ? record.pluginPath : juce::String());
+    if (! file.exists())
+    {
+        report.addMissing (ChainSlot::fallbackDisplayName ({}, record.pluginName, record.pluginPath));
+        DiagnosticLog::appendChainRestoreLog ("GONE " + record.pluginPath + str (UiText::logGone));
+        appendRestored (slotFromRecord (record), record, pending);
+        return;
+    }
+
+    auto slot = slotFromRecord (record);
+    report.pendingNotice.clear();
+    if (const auto description = resolver.resolve (record.pluginPath, record.pluginUid, record.pluginName, true))
+    {
+        if (auto instance = assembler.createInstance (*description))
+        {
+            // The saved state goes in before the slot can be heard.
+            juce::MemoryBlock state;
+            if (record.pluginState.isNotEmpty() && state.fromBase64Encoding (record.pluginState))
+                instance->setStateInformation (state.getData(), (int) state.getSize());
+
+            slot.instance = std::move (instance);
+            slot.missing = false;
+            slot.savedPluginState.clear();
+            slot.pluginUid = description->uniqueId;
+            slot.pluginName = description->name;
+            slot.displayName = ChainSlot::fallbackDisplayName (record.displayName, description->name, record.pluginPath);
+        }
+    }
+    appendRestored (std::move (slot), record, pending);
+}
+
+ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
+{
+    ChainSlot slot;
+    slot.missing = true;
+    slot.pluginPath = record.pluginPath;
+    slot.pluginUid = record.pluginUid;
+    slot.pluginName = record.pluginName;
+    slot.displayName = ChainSlot::fallbackDisplayName (record.displayName, record.pluginName, record.pluginPath);
+    slot.extRampName = record.extRampName;
+    slot.savedPluginState = record.pluginState;
+    slot.enabled = record.enabled;
+    slot.fadeEnabled = record.fadeEnabled;
+    slot.rampEngaged = record.fadeEnabled && record.rampEngaged;
+    slot.fadeInMs = ChainSlot::clampFadeMs (record.fadeInMs);
+    slot.fadeOutMs = ChainSlot::clampFadeMs (record.fadeOutMs);
+    // The saved ramp state holds from the first sample: no fade in or out on restore.
+    const float share = slot.fadeEnabled && ! slot.rampEngaged.load() ? 0.0f : 1.0f;
+    slot.currentMix = share;
+    slot.requestRamp (share, 0.0);
+    hotkeys.store (slot, record.startHotkey, record.stopHotkey);
+    return slot;
+}
+
+void SessionPersistence::appendRestored (ChainSlot&& slot, const SlotRecord& record, PendingKept& pending)
+{
+    // A state restored into a chain that already has its uid (the same state twice, or
+    // another instance's) gets a fresh uid: hotkeys, ramp keys and partners must reach
+    // one slot only. Its kept neighbours follow it.
+    const bool uidFree = record.slotUid > 0 && chain.findSlotByUid (record.slotUid) < 0;
+    slot.slotUid = uidFree ? record.slotUid : chain.takeNextUid();
+
+    if (uidFree || record.slotUid <= 0)
+        keptSlots.erase (std::remove_if (keptSlots.begin(), keptSlots.end(),
+                                         [&] (const KeptSlot& k) { return SessionState::keptMatches (*k.element, record); }),
+                         keptSlots.end());
+
+    const int uid = slot.slotUid;
+    assembler.appendSlot (std::move (slot));
+    keepPending (pending, uid);
+}
+
+void SessionPersistence::keepPending (PendingKept& pending, int anchorUid)
+{
+    if (pending.empty())
+        return;
+
+    for (auto& element : pending)
+        keptSlots.push_back ({ anchorUid, std::make_unique<juce::XmlElement> (*element) });
+    DiagnosticLog::appendChainRestoreLog ("KEEP " + juce::String ((int) pending.size()) + str (UiText::logKeep)
+                                          + juce::String (anchorUid));
+    pending.clear();
+}
+
+void SessionPersistence::logEnd()
+{
+    auto end = str (UiText::logEndHead) + juce::String (chain.size()) + str (UiText::logEndMissing)
+             + juce::String (report.missingReport.size()) + str (UiText::logEndKept) + juce::String ((int) keptSlots.size())
+             + str (UiText::logEndTail);
+    if (! report.missingReport.isEmpty())
+        end << " [" << report.missingReport.joinIntoString (", ") << "]";
+    DiagnosticLog::appendChainRestoreLog (end);
+}

@@ -1,0 +1,153 @@
+#include "SlotAssembler.h"
+
+#include "plugin/common/DiagnosticLog.h"
+#include "plugin/common/UiText.h"
+
+SlotAssembler::SlotAssembler (Context context) : ctx (std::move (context)) {}
+
+std::unique_ptr<juce::AudioPluginInstance> SlotAssembler::createInstance (const juce::PluginDescription& description)
+{
+    auto result = ctx.loader.create (description, ctx.loadSettings());
+    if (result.notice.isNotEmpty())
+        ctx.report.pendingNotice = result.notice;
+    ctx.report.lastLoadError = result.error;
+    return std::move (result.instance);
+}
+
+bool SlotAssembler::addPluginToChain (const juce::PluginDescription& description)
+{
+    ctx.report.pendingNotice.clear();
+    auto instance = createInstance (description);
+    if (instance == nullptr)
+        return false;
+
+    appendLoadedPlugin (std::move (instance), description);
+    ctx.scans.addToKnownList (description);
+    return true;
+}
+
+void SlotAssembler::appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                        const juce::PluginDescription& description)
+{
+    jassert (instance != nullptr);
+    ChainSlot slot;
+    slot.instance = std::move (instance);
+    slot.pluginPath = description.fileOrIdentifier;
+    slot.pluginUid = description.uniqueId;
+    slot.pluginName = description.name;
+    slot.displayName = description.name;
+    // Fully wet from the first processed sample.
+    slot.requestRamp (1.0f, 0.0);
+    appendSlot (std::move (slot));
+}
+
+void SlotAssembler::appendSlot (ChainSlot&& slot)
+{
+    slot.sampleRate = ctx.loadSettings().sampleRate;
+    if (slot.instance != nullptr)
+        slot.instance->addListener (&ctx.listener);
+    ctx.chain.append (std::move (slot));
+    ctx.updateLatency();
+}
+
+void SlotAssembler::disposeSlot (ChainSlot& removed)
+{
+    if (removed.instance != nullptr)
+    {
+        removed.instance->removeListener (&ctx.listener);
+        removed.instance->releaseResources();
+        removed.instance.reset();
+    }
+}
+
+SlotAssembler::ImportResult SlotAssembler::addPluginsWithStates (const StudioOneChainImport::Chain& chain)
+{
+    ImportResult result;
+    result.skipped = chain.skipped;
+
+    for (const auto& insert : chain.inserts)
+    {
+        const auto types = ctx.scans.getKnownPluginList().getTypes();
+        const auto found = std::find_if (types.begin(), types.end(),
+                                         [&] (const juce::PluginDescription& d) { return d.uniqueId == insert.uniqueId; });
+        if (found == types.end())
+        {
+            result.notLoaded.add (insert.name);
+            continue;
+        }
+
+        ctx.report.pendingNotice.clear();
+        auto instance = createInstance (*found);
+        if (instance == nullptr)
+        {
+            const auto& error = ctx.report.lastLoadError;
+            result.notLoaded.add (insert.name + UiText::str (UiText::loadFailedOpen)
+                                  + (error.isNotEmpty() ? error : UiText::str (UiText::unknownReason))
+                                  + UiText::str (UiText::loadFailedClose));
+            continue;
+        }
+
+        // The preset goes in before the slot is audible.
+        juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), insert.presetData);
+        appendLoadedPlugin (std::move (instance), *found);
+        ctx.scans.addToKnownList (*found);
+        ++result.loaded;
+    }
+    return result;
+}
+
+//============================================================================== revival
+void SlotAssembler::notePause (ChainSlot& slot, juce::uint32 now)
+{
+    // 2 s, 4 s, 8 s ... up to 5 minutes: a plug-in that keeps failing is not re-created in
+    // every instance every 2 s for ever.
+    const int doublings = juce::jmin (slot.reviveFailures, 8);
+    slot.nextReviveMs = now + juce::jmin (maxRevivePauseMs, firstRevivePauseMs << doublings);
+    ++slot.reviveFailures;
+}
+
+int SlotAssembler::reviveMissingSlots (bool ignorePauses)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    int revived = 0;
+    for (int i = 0; i < ctx.chain.size(); ++i)
+        if (reviveSlot (i, now, ignorePauses))
+            ++revived;
+
+    if (revived > 0)
+        ctx.updateLatency();
+    return revived;
+}
+
+bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
+{
+    auto& slot = ctx.chain.slotAt (index);
+    if (! slot.missing || ! juce::File::isAbsolutePath (slot.pluginPath) || ! juce::File (slot.pluginPath).exists())
+        return false;
+    if (! ignorePauses && slot.reviveFailures > 0 && (juce::int32) (now - slot.nextReviveMs) < 0)
+        return false;
+
+    const auto candidates = IdentityMatcher::candidatesAt (ctx.scans.getKnownPluginList(), slot.pluginPath);
+    const auto match = IdentityMatcher::choose (candidates, slot.pluginUid, slot.pluginName, false);
+    if (match.chosen < 0)
+        return false;
+
+    const auto description = candidates[match.chosen];
+    // Revival never changes what the editor reports about the last load.
+    auto result = ctx.loader.create (description, ctx.loadSettings());
+    if (result.instance == nullptr)
+    {
+        notePause (slot, now);
+        return false;
+    }
+
+    juce::MemoryBlock state;
+    if (slot.savedPluginState.isNotEmpty() && state.fromBase64Encoding (slot.savedPluginState))
+        result.instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    result.instance->addListener (&ctx.listener);
+    slot.reviveFailures = 0;
+    ctx.chain.adoptInstance (index, std::move (result.instance), description);
+    DiagnosticLog::appendChainRestoreLog ("REVIVE " + slot.pluginPath + " -> " + description.name);
+    return true;
+}

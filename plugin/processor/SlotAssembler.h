@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ChainModel.h"
+#include "IdentityMatcher.h"
+#include "LoadReport.h"
+#include "PluginLoader.h"
+#include "plugin/discovery/ScanService.h"
+#include "plugin/import/StudioOneChainImport.h"
+
+/** Puts plug-ins into the chain: a picked description, an already created instance, the
+    inserts of an imported chain, a complete slot from a restore, and the plug-ins of
+    placeholders once they become available (with a growing pause after each failure).
+    Each new instance gets the processor as its listener exactly once.
+    Message thread (restores are moved there); the chain's locks are taken by ChainModel. */
+class SlotAssembler
+{
+public:
+    struct Context
+    {
+        ChainModel& chain;
+        PluginLoader& loader;
+        ScanService& scans;
+        LoadReport& report;
+        juce::AudioProcessorListener& listener;
+        std::function<PluginLoader::Settings()> loadSettings;
+        std::function<void()> updateLatency;
+    };
+
+    /** Longest pause between two revival attempts of a placeholder whose plug-in fails to load. */
+    static constexpr juce::uint32 maxRevivePauseMs = 5 * 60 * 1000;
+    static constexpr juce::uint32 firstRevivePauseMs = 2000;
+
+    explicit SlotAssembler (Context context);
+
+    /** Loads and appends a fully wet slot; false with report.lastLoadError set. */
+    bool addPluginToChain (const juce::PluginDescription& description);
+    /** Appends an already created and prepared instance as a new, fully wet slot. */
+    void appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+                             const juce::PluginDescription& description);
+
+    struct ImportResult
+    {
+        int loaded = 0;
+        juce::StringArray notLoaded;
+        juce::StringArray skipped;
+    };
+    ImportResult addPluginsWithStates (const StudioOneChainImport::Chain& chain);
+
+    /** Creates an instance with the current settings; the report's notice and error follow it. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description);
+    /** Appends a complete slot (instance or placeholder), its settings already in place. */
+    void appendSlot (ChainSlot&& slot);
+    /** Releases and destroys a slot's instance once the slot is out of the chain. */
+    void disposeSlot (ChainSlot& removed);
+
+    /** Loads the plug-ins of placeholders that have become available; how many.
+        ignorePauses: after a scan every placeholder is tried again at once. */
+    int reviveMissingSlots (bool ignorePauses);
+
+private:
+    Context ctx;
+
+    bool reviveSlot (int index, juce::uint32 now, bool ignorePauses);
+    static void notePause (ChainSlot& slot, juce::uint32 now);
+};

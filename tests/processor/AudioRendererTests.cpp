@@ -1,0 +1,138 @@
+#include "plugin/common/AppDataFolder.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float testSignal (int channel, int sample)
+{
+    return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
+}
+
+/** A host play head with a fixed tempo and a position that advances with each block. */
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::int64 position = 0;
+    double bpm = 128.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeInSamples (position);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+} // namespace
+
+TEST (AudioRenderer, TheFirstBlockIsTracedByTheTimerNotTheAudioThread)
+{
+    const auto trace = AppDataFolder::location().getChildFile ("EditorTrace.log");
+    trace.deleteFile();
+
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    processConstant (processor, 64, 64, 0.1f, 0.1f);
+    EXPECT_FALSE (trace.loadFileAsString().contains ("first processBlock"));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return trace.loadFileAsString().contains ("first processBlock"); }, 2000));
+    processConstant (processor, 64, 64, 0.1f, 0.1f);
+    pumpMessagesUntil ([] { return false; }, 600);
+    const auto lines = juce::StringArray::fromLines (trace.loadFileAsString());
+    EXPECT_EQ (lines.joinIntoString ("\n").indexOf ("first processBlock"),
+               lines.joinIntoString ("\n").lastIndexOf ("first processBlock"));
+}
+
+TEST (AudioRenderer, SlotsAddedAfterPrepareAndLongHostBlocksAllocateNothing)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    // Four channels, after prepareToPlay: its buffer room is made before it is audible.
+    juce::String error;
+    auto quad = processor.getFormatManager().createPluginInstance (TestPlugins::describe ("VintaroTestQuad"), 48000.0, 128, error);
+    ASSERT_NE (quad, nullptr) << error;
+    quad->prepareToPlay (48000.0, 128);
+    processor.appendLoadedPlugin (std::move (quad), TestPlugins::describe ("VintaroTestQuad"));
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 300);
+    auto buffer = makeStereoBuffer (1000, testSignal);
+    processor.processBlock (buffer, midi);
+
+    AllocationCounter counter;
+    for (int size : { 1000, 37, 128, 129, 513 })
+    {
+        buffer.setSize (2, size, false, false, true);
+        processor.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (AudioRenderer, ALongHostBlockSoundsLikeTheSameSamplesInAnnouncedBlocks)
+{
+    auto makeProcessor = [] {
+        auto p = std::make_unique<VintaroAudioProcessor>();
+        p->prepareToPlay (48000.0, 64);
+        EXPECT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        EXPECT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestMono")));
+        p->setSlotFadeOutMs (0, 5.0); // a ramp that runs across piece boundaries
+        p->setSlotFadeEnabled (0, true);
+        return p;
+    };
+    auto whole = makeProcessor();
+    auto pieces = makeProcessor();
+
+    juce::MidiBuffer midi;
+    auto long_ = makeStereoBuffer (1000, testSignal);
+    whole->processBlock (long_, midi);
+
+    for (int start = 0; start < 1000; start += 64)
+    {
+        const int n = juce::jmin (64, 1000 - start);
+        auto part = makeStereoBuffer (n, [&] (int c, int s) { return testSignal (c, start + s); });
+        pieces->processBlock (part, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < n; ++s)
+                ASSERT_FLOAT_EQ (long_.getSample (c, start + s), part.getSample (c, s)) << "sample " << start + s;
+    }
+}
+
+TEST (AudioRenderer, HostedPluginsFollowTheHostsTransportAndOfflineMode)
+{
+    VintaroAudioProcessor processor;
+    TestPlayHead head;
+    head.position = 48000;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestTransport")));
+
+    juce::MidiBuffer midi;
+    auto buffer = makeStereoBuffer (64, [] (int, int) { return 0.0f; });
+    processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.128f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 48000.0f); // real time, at the host's position
+
+    // A long block is cut into pieces; each piece sees its own position.
+    buffer = makeStereoBuffer (160, [] (int, int) { return 0.0f; });
+    processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 48000.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 64), 48064.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 159), 48128.0f);
+
+    processor.setNonRealtime (true);
+    buffer = makeStereoBuffer (64, [] (int, int) { return 0.0f; });
+    processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 2048000.0f); // offline
+
+    // A slot added while offline runs offline from its first block.
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestTransport")));
+    processor.removeSlot (0);
+    processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 2048000.0f);
+    processor.setPlayHead (nullptr);
+}
