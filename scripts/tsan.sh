@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving while
-# the chain changes, the ramp channel, the hotkey manager, the scanner and the system-sound capture.
+# Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving and
+# restoring while the chain changes and blocks run, fades started and read while blocks run,
+# host threads waiting for the message thread, the ramp channel, the hotkey manager, the scanner and the system-sound capture.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
@@ -12,7 +13,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
-filter='SessionStateTest.Saving*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*'
+filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*'
 sound="$(mktemp -d)"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"

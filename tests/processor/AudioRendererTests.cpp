@@ -136,3 +136,48 @@ TEST (AudioRenderer, HostedPluginsFollowTheHostsTransportAndOfflineMode)
     EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 2048000.0f);
     processor.setPlayHead (nullptr);
 }
+
+TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    processor.setSlotFadeInMs (1, 3.0);
+    processor.setSlotFadeOutMs (1, 3.0);
+    processor.setSlotFadeEnabled (1, true);
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        while (! done)
+            processConstant (processor, 64, 64, 0.1f, 0.1f);
+    });
+    std::thread host ([&] {
+        while (! done)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            EXPECT_GT (state.getSize(), 0u);
+        }
+    });
+
+    // The message thread starts and stops fades, edits settings and reads the shares.
+    float lastMix = 0.0f;
+    for (int i = 0; i < 400; ++i)
+    {
+        processor.triggerRamp (1, i % 2 == 0);
+        processor.setSlotFadeOutMs (1, (double) (i % 7));
+        processor.setSlotEnabled (2, i % 3 != 0);
+        lastMix = processor.getSlotCurrentMix (1);
+        EXPECT_GE (lastMix, 0.0f);
+        EXPECT_LE (lastMix, 1.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    done = true;
+    audio.join();
+    // A save in flight is served by this (the message) thread.
+    std::atomic<bool> joined { false };
+    std::thread joiner ([&] { host.join(); joined = true; });
+    pumpMessagesUntil ([&] { return joined.load(); }, 10000);
+    joiner.join();
+}
