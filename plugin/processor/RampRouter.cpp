@@ -50,7 +50,18 @@ void RampRouter::exchange (std::vector<ChainSlot>& slots)
     if (! channel.ownsSlot (slotNumber))
         return;
 
-    channel.heartbeat (slotNumber);
+    if (slotNumber != publishedSlot)
+    {
+        publishedSlot = slotNumber;
+        publishedCount = -1;
+        blocksSinceHeartbeat = blocksPerHeartbeat;
+    }
+    if (++blocksSinceHeartbeat >= blocksPerHeartbeat)
+    {
+        blocksSinceHeartbeat = 0;
+        channel.heartbeat (slotNumber);
+    }
+
     // After a chain change the entries may name other slots than before: take the counters
     // as they are instead of applying commands meant for whichever slot sat there.
     const bool resync = chain.takeResyncRequest();
@@ -68,7 +79,11 @@ void RampRouter::exchange (std::vector<ChainSlot>& slots)
         channel.publishEntry (slotNumber, entry, instUid, slot.slotUid, slot.currentMix.load());
         ++entry;
     }
-    channel.publishEntryCount (slotNumber, entry);
+    if (entry != publishedCount)
+    {
+        publishedCount = entry;
+        channel.publishEntryCount (slotNumber, entry);
+    }
 }
 
 void RampRouter::applyCommand (ChainSlot& slot, int slotNumber, int entry, bool resync)

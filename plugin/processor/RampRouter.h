@@ -34,9 +34,15 @@ public:
     void triggerRamp (int index, bool engage);
 
 private:
+    /** Blocks between two heartbeats from the audio thread: reading the clock every block
+        costs more than the rest of an empty chain, and a slot goes stale only after 2 s. */
+    static constexpr int blocksPerHeartbeat = 16;
+
     ChainModel& chain;
     RampChannel channel;
     std::atomic<int> channelSlot { 0 };
+    // Audio thread only.
+    int publishedSlot = 0, publishedCount = -1, blocksSinceHeartbeat = 0;
 
     void applyCommand (ChainSlot& slot, int slotNumber, int entry, bool resync);
     /** Sends a command to whichever live instance publishes the ramp. */

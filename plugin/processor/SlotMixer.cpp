@@ -71,6 +71,22 @@ bool SlotMixer::isSteadyFullyWet (const ChainSlot& slot) noexcept
     return ! slot.rampStartRequested.load() && slot.rampSamplesLeft == 0 && slot.currentMix.load() == 1.0f;
 }
 
+namespace
+{
+/** Whether any sample is NaN or infinite; read-only and branch-free, so that it vectorises. */
+bool anyNonFinite (const float* samples, int numSamples) noexcept
+{
+    uint32_t found = 0;
+    for (int s = 0; s < numSamples; ++s)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + s, sizeof (bits));
+        found |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return found != 0;
+}
+} // namespace
+
 void SlotMixer::takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer<float>& wet)
 {
     const int wetChannels = wet.getNumChannels();
@@ -82,6 +98,10 @@ void SlotMixer::takeWet (juce::AudioBuffer<float>& host, const juce::AudioBuffer
     {
         float* out = host.getWritePointer (c);
         const float* in = wet.getReadPointer (juce::jmin (c, wetChannels - 1));
+        // A plug-in that processed the host buffer in place rarely leaves anything to mend:
+        // reading is cheaper than rewriting every sample after every slot.
+        if (in == out && ! anyNonFinite (in, numSamples))
+            continue;
         for (int s = 0; s < numSamples; ++s)
             out[s] = finiteOrZero (in[s]);
     }

@@ -178,6 +178,12 @@ TEST_F (PluginScanTest, AddingOneFileExaminesItInTheWorker)
     ScanSettings::savePluginCache (processor->getKnownPluginList());
     makeProcessor();
     EXPECT_TRUE (processor->getKnownPluginList().getBlacklistedFiles().contains (crash.getFullPathName()));
+
+    // A file that hangs while examined gives up after a few seconds instead of freezing the
+    // host's window for the scan's ten minutes.
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (processor->addPluginFile (TestPlugins::pluginFile ("VintaroTestHang")));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 30000u);
 }
 
 TEST_F (PluginScanTest, OpeningTheEditorScansOnlyWhenTheInstalledFilesChanged)
