@@ -1,5 +1,5 @@
 #include "../SharedMemoryBlock.h"
-#include "../SessionScope.h"
+#include "plugin/common/SessionScope.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
