@@ -1,6 +1,7 @@
 // The chain's overhead: 8 gain slots through processBlock versus the same 8 plug-in instances
 // called directly in series, at 64 and 512 samples; and what 8 fully faded-out slots cost.
-// Prints the ratios at the end (target: at most 1.10 at 64 samples).
+// Prints the ratios at the end (target: at most 1.10 at 64 samples), those of
+// Vst3InterfaceBenchmarks.cpp too.
 #include "plugin/processor/VintaroAudioProcessor.h"
 #include "support/TestPlugins.h"
 
@@ -109,17 +110,40 @@ BENCHMARK (BM_DirectSeries)->Arg (64)->Arg (512);
 BENCHMARK (BM_FadedOutChain)->Arg (64)->Arg (512);
 BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
 
-/** Keeps each run's time per iteration so that the ratios can be printed at the end. */
+/** Keeps each benchmark's real and CPU time per iteration so that the ratios can be printed
+    at the end; with --benchmark_repetitions, those of the fastest repetition: the machine is
+    shared, and other work only ever adds time. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> realNs, cpuNs;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            keepLowest (realNs, run.benchmark_name(), run.GetAdjustedRealTime());
+            keepLowest (cpuNs, run.benchmark_name(), run.GetAdjustedCPUTime());
+        }
         ConsoleReporter::ReportRuns (runs);
+    }
+
+    /** An audio-block ratio, by CPU time (other processes taking the core away add only real
+        time) with the real-time ratio beside it. */
+    void printBlockRatio (const char* label, const std::string& a, const std::string& b)
+    {
+        if (cpuNs.count (a) && cpuNs.count (b))
+            std::printf ("%s: %.3f (real time: %.3f)\n", label, cpuNs[a] / cpuNs[b], realNs[a] / realNs[b]);
+    }
+
+private:
+    static void keepLowest (std::map<std::string, double>& times, const std::string& name, double time)
+    {
+        auto [entry, added] = times.emplace (name, time);
+        if (! added)
+            entry->second = std::min (entry->second, time);
     }
 };
 } // namespace
@@ -137,17 +161,16 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    for (const char* size : { "64", "512" })
+    for (const std::string n : { "64", "512" })
     {
-        auto& t = reporter.nanoseconds;
-        const std::string n (size);
-        if (t.count ("BM_Chain/" + n) && t.count ("BM_DirectSeries/" + n))
-            std::printf ("chain / direct series at %s samples: %.3f\n", size, t["BM_Chain/" + n] / t["BM_DirectSeries/" + n]);
-        if (t.count ("BM_FadedOutChain/" + n) && t.count ("BM_EmptyChain/" + n))
-            std::printf ("8 faded-out slots / empty chain at %s samples: %.3f\n", size,
-                         t["BM_FadedOutChain/" + n] / t["BM_EmptyChain/" + n]);
+        const auto at = [&n] (const char* what) { return std::string (what) + " at " + n + " samples"; };
+        reporter.printBlockRatio (at ("chain / direct series").c_str(), "BM_Chain/" + n, "BM_DirectSeries/" + n);
+        reporter.printBlockRatio (at ("8 faded-out slots / empty chain").c_str(), "BM_FadedOutChain/" + n, "BM_EmptyChain/" + n);
+        reporter.printBlockRatio (at ("VST3: empty Vintaro / pass-through").c_str(), "BM_HostedVintaroEmpty/" + n, "BM_HostedPassThrough/" + n);
+        reporter.printBlockRatio (at ("VST3: Vintaro with 8 gain slots / direct series").c_str(), "BM_HostedVintaroChain/" + n, "BM_DirectSeries/" + n);
     }
-    auto& t = reporter.nanoseconds;
+    // Workers are other processes, whose time only the real time includes.
+    auto& t = reporter.realNs;
     if (t.count ("BM_ScanWithReusedWorker/iterations:3") && t.count ("BM_ScanWithWorkerPerFile/iterations:3"))
         std::printf ("worker per file / reused worker over 50 modules: %.1f\n",
                      t["BM_ScanWithWorkerPerFile/iterations:3"] / t["BM_ScanWithReusedWorker/iterations:3"]);

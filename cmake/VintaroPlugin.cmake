@@ -33,7 +33,8 @@ target_include_directories (Vintaro PUBLIC "${CMAKE_SOURCE_DIR}")
 # The project's own VST 2 ABI declarations, searched before any system copy.
 target_include_directories (Vintaro BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/plugin/discovery/vst2abi")
 
-target_compile_definitions (Vintaro PUBLIC
+# Shared with the benchmarks' reference plug-in, which must be built the same way.
+set (VINTARO_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
@@ -45,6 +46,13 @@ target_compile_definitions (Vintaro PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_compile_definitions (Vintaro PUBLIC ${VINTARO_JUCE_DEFINITIONS})
+
+# The VST3 wrapper would otherwise give a plug-in with MIDI input 2,080 hidden parameters to
+# carry MIDI controllers, which hosts list and scan every block. Notes and other events still
+# arrive through the event bus. Only the wrapper reads the flag, so it is set on its target.
+set (VINTARO_VST3_WRAPPER_DEFINITIONS JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+target_compile_definitions (Vintaro_VST3 PRIVATE ${VINTARO_VST3_WRAPPER_DEFINITIONS})
 
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Global hotkeys use a display connection of their own.

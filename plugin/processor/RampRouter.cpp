@@ -30,16 +30,13 @@ void RampRouter::upkeep()
     // A slot whose heartbeats lapsed (the host's message thread was busy for a while) may
     // have been taken by another instance: without a new one this instance would stay
     // unreachable for the rest of the session.
-    const int current = channelSlot.load();
-    if (current == 0 || ! channel.ownsSlot (current))
+    int slot = channelSlot.load();
+    const int before = slot;
+    channel.reacquireIfLost (slot);
+    if (slot != before)
     {
-        channel.releaseSlot(); // forgets the lost slot without touching its new owner
-        const int acquired = channel.acquireSlot();
-        if (acquired != current)
-        {
-            channelSlot = acquired;
-            chain.requestResync();
-        }
+        channelSlot = slot;
+        chain.requestResync();
     }
     channel.heartbeat (channelSlot.load());
 }

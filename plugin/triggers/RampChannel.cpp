@@ -42,6 +42,11 @@ void RampChannel::store (int index, int32_t value) noexcept
     __atomic_exchange_n (words + index, value, __ATOMIC_SEQ_CST);
 }
 
+bool RampChannel::compareAndSwap (int index, int32_t expected, int32_t desired) noexcept
+{
+    return __atomic_compare_exchange_n (words + index, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+
 bool RampChannel::open()
 {
     if (token == 0)
@@ -72,9 +77,31 @@ void RampChannel::close()
     ownedSlot = 0;
 }
 
-bool RampChannel::isLive (int slot, uint32_t now) const noexcept
+uint32_t RampChannel::heartbeatAgeMs (int slot) const noexcept
 {
-    return load (tokenWord (slot)) != 0 && now - (uint32_t) load (heartbeatWord (slot)) < staleAfterMs;
+    // The clock is read after the word: a heartbeat written between the two would otherwise
+    // lie in the future, and the unsigned difference would call a live slot stale.
+    const auto heartbeat = (uint32_t) load (heartbeatWord (slot));
+    return SessionClock::tickCountMs() - heartbeat;
+}
+
+bool RampChannel::isLive (int slot) const noexcept
+{
+    return load (tokenWord (slot)) != 0 && heartbeatAgeMs (slot) < staleAfterMs;
+}
+
+bool RampChannel::claim (int slot, int32_t expectedToken) noexcept
+{
+    // The heartbeat is made fresh before the token changes hands, so whoever sees the new
+    // token also sees a fresh heartbeat and does not take the slot over as stale. A claimant
+    // that loses the swap has only refreshed a slot that someone else just took or released.
+    store (heartbeatWord (slot), (int32_t) SessionClock::tickCountMs());
+    if (! compareAndSwap (tokenWord (slot), expectedToken, token))
+        return false;
+
+    store (processIdWord (slot), SessionClock::processId());
+    ownedSlot = slot;
+    return true;
 }
 
 int RampChannel::acquireSlot()
@@ -84,38 +111,40 @@ int RampChannel::acquireSlot()
     if (words == nullptr)
         return 0;
 
-    const uint32_t now = SessionClock::tickCountMs();
+    // Free slots first: taking over a stale one is only for a full channel.
+    for (int s = 1; s <= numSlots; ++s)
+        if (load (tokenWord (s)) == 0 && claim (s, 0))
+            return s;
+
     for (int s = 1; s <= numSlots; ++s)
     {
-        int32_t expected = 0;
-        const bool claimed = __atomic_compare_exchange_n (words + tokenWord (s), &expected, token, false,
-                                                          __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-        const bool stale = ! claimed && now - (uint32_t) load (heartbeatWord (s)) >= staleAfterMs;
-        if (! claimed && ! stale)
-            continue;
-
-        if (stale)
-            store (tokenWord (s), token);
-
-        store (processIdWord (s), SessionClock::processId());
-        store (heartbeatWord (s), (int32_t) now);
-        ownedSlot = s;
-        return s;
+        const int32_t staleToken = load (tokenWord (s));
+        if (staleToken != 0 && heartbeatAgeMs (s) >= staleAfterMs && claim (s, staleToken))
+            return s;
     }
     return 0;
 }
 
+bool RampChannel::reacquireIfLost (int& slot)
+{
+    if (slot != 0 && ownsSlot (slot))
+        return true;
+
+    if (ownedSlot == slot)
+        ownedSlot = 0;
+    slot = acquireSlot();
+    return slot != 0;
+}
+
 void RampChannel::releaseSlot()
 {
-    if (canUse (ownedSlot))
+    // The process id and heartbeat are cleared while the slot is still ours and the token last:
+    // cleared after it, they could land on the words of the next owner.
+    if (ownsSlot (ownedSlot))
     {
-        int32_t expected = token;
-        if (__atomic_compare_exchange_n (words + tokenWord (ownedSlot), &expected, 0, false,
-                                         __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
-        {
-            store (processIdWord (ownedSlot), 0);
-            store (heartbeatWord (ownedSlot), 0);
-        }
+        store (processIdWord (ownedSlot), 0);
+        store (heartbeatWord (ownedSlot), 0);
+        compareAndSwap (tokenWord (ownedSlot), token, 0);
     }
     ownedSlot = 0;
 }
@@ -163,9 +192,8 @@ std::vector<int> RampChannel::liveSlots() const
     if (words == nullptr)
         return live;
 
-    const uint32_t now = SessionClock::tickCountMs();
     for (int s = 1; s <= numSlots; ++s)
-        if (isLive (s, now))
+        if (isLive (s))
             live.push_back (s);
     return live;
 }

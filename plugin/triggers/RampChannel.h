@@ -8,7 +8,11 @@
 /** One user's view of the session-wide ramp channel: 32 channel slots, each owned by one
     plug-in instance that publishes up to 16 armed ramps and takes engage/disengage commands
     for them. Lock-free: every field is a 32-bit word changed atomically. Slot numbers are
-    1..32 and entries 0..15; anything else makes an operation do nothing or return empty. */
+    1..32 and entries 0..15; anything else makes an operation do nothing or return empty.
+
+    Threads: open, close, acquireSlot, reacquireIfLost and releaseSlot on one thread at a time
+    (the processor's message thread); ownsSlot, heartbeat, the publishing and command calls
+    and the reader side from any thread, the audio thread included (none of them waits). */
 class RampChannel
 {
 public:
@@ -24,7 +28,19 @@ public:
     //============================================================================== owner side
     bool open();
     void close();
+    /** Claims a channel slot: a free one if there is any, else one whose owner went stale.
+        Every claim is a compare-and-swap of the slot's token word, so of several objects
+        racing for one slot exactly one gets it. Returns the slot kept so far without looking
+        again; 0 when unmapped or when all 32 slots are live. */
     int acquireSlot();
+
+    /** For an owner whose slot may have been taken over (it stalled for 2 s or more and another
+        object claimed the slot as stale): while slot is still this object's, leaves it as it
+        is; otherwise forgets the lost slot, without touching its words, and sets slot to a
+        newly acquired one (0 when none is free). Call it where acquireSlot was retried, and
+        heartbeat only the slot it leaves. Returns whether slot is owned afterwards. */
+    bool reacquireIfLost (int& slot);
+
     void releaseSlot();
     bool ownsSlot (int slot) const;
     void heartbeat (int slot);
@@ -63,10 +79,13 @@ private:
     static bool isEntry (int entry) noexcept { return entry >= 0 && entry < entriesPerSlot; }
     bool canUse (int slot) const noexcept { return words != nullptr && isSlot (slot); }
     bool canUse (int slot, int entry) const noexcept { return canUse (slot) && isEntry (entry); }
-    bool isLive (int slot, uint32_t now) const noexcept;
+    bool isLive (int slot) const noexcept;
+    uint32_t heartbeatAgeMs (int slot) const noexcept;
+    bool claim (int slot, int32_t expectedToken) noexcept;
 
     int32_t load (int index) const noexcept;
     void store (int index, int32_t value) noexcept;
+    bool compareAndSwap (int index, int32_t expected, int32_t desired) noexcept;
 
     static int32_t makeToken() noexcept;
 

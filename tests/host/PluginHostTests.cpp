@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// The SDK's interfaces, to read what a host reads from the component; they shadow a name.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #endif
@@ -45,6 +51,64 @@ std::unique_ptr<juce::XmlElement> vintaroStateInside (const juce::MemoryBlock& h
     return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
 }
 
+std::unique_ptr<juce::AudioPluginInstance> hostVintaro (int blockSize = 128)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::String error;
+    auto instance = formats.createPluginInstance (describeVintaro(), 48000.0, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+/** The names in the program list a host reads from the component's unit information. */
+juce::StringArray programNamesOf (const juce::AudioPluginInstance& instance)
+{
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    instance.getExtensions (finder);
+
+    juce::StringArray names;
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (finder.component == nullptr
+        || finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk)
+        return names;
+
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+        units->getProgramListInfo (list, info);
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+            units->getProgramName (info.id, program, name);
+            names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+    units->release();
+    return names;
+}
+
+/** Hosts Vintaro with the state of an in-process chain that setUp filled. */
+std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithChain (const std::function<void (VintaroAudioProcessor&)>& setUp)
+{
+    juce::MemoryBlock state;
+    {
+        VintaroAudioProcessor maker;
+        setUp (maker);
+        maker.getStateInformation (state);
+    }
+    auto vintaro = hostVintaro();
+    if (vintaro != nullptr)
+    {
+        const auto wrapped = wrapForHost (state);
+        vintaro->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+    return vintaro;
+}
 } // namespace
 
 TEST (PluginHost, VintaroBundleDescribesItselfAsTheStereoEffect)
@@ -141,6 +205,47 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     second->processBlock (buffer, midi);
     EXPECT_NEAR (buffer.getSample (0, 64), 0.4f, 1.0e-5f);
     second->releaseResources();
+}
+
+TEST (PluginHost, HostsSeeOnlyTheBypassParameterAndOneNamedProgram)
+{
+    auto vintaro = hostVintaro();
+    ASSERT_NE (vintaro, nullptr);
+
+    // No hidden parameters standing in for MIDI controllers: hosts scan every parameter.
+    const auto& parameters = vintaro->getParameters();
+    ASSERT_EQ (parameters.size(), 1);
+    EXPECT_EQ (parameters[0], vintaro->getBypassParameter());
+
+    EXPECT_EQ (programNamesOf (*vintaro), juce::StringArray ("Vintaro 1.2"));
+}
+
+TEST (PluginHost, MidiFromTheHostReachesASlotOfTheChain)
+{
+    auto vintaro = hostVintaroWithChain ([] (VintaroAudioProcessor& maker)
+    {
+        ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestNoteMeter")));
+    });
+    ASSERT_NE (vintaro, nullptr);
+    EXPECT_TRUE (vintaro->acceptsMidi());
+
+    vintaro->prepareToPlay (48000.0, 128);
+    juce::MidiBuffer midi;
+    auto silentBlock = makeStereoBuffer (128, [] (int, int) { return 0.0f; });
+    vintaro->processBlock (silentBlock, midi);
+    EXPECT_EQ (silentBlock.getMagnitude (0, 128), 0.0f);
+
+    // The meter adds pitch / 128 from the note's sample on: 64 gives 0.5.
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 32);
+    auto noteBlock = makeStereoBuffer (128, [] (int, int) { return 0.0f; });
+    vintaro->processBlock (noteBlock, midi);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (noteBlock.getSample (c, 31), 0.0f);
+        EXPECT_EQ (noteBlock.getSample (c, 32), 0.5f);
+        EXPECT_EQ (noteBlock.getSample (c, 127), 0.5f);
+    }
+    vintaro->releaseResources();
 }
 
 #if JUCE_WINDOWS

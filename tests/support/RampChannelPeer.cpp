@@ -2,17 +2,57 @@
 // publishes one armed ramp and obeys commands for it, as another host's instance would.
 //   vintaro_ramp_peer <instUid> <slotUid> <lifetimeMs> [--no-heartbeat]
 // Prints "slot <n>" once claimed and "engaged <0|1>" for the first command, then leaves.
+//   vintaro_ramp_peer claim <startAtTick> <holdMs>
+// Only claims: waits for the session clock to reach startAtTick (so that several peers claim
+// at the same moment), prints "slot <n>", keeps the slot alive for holdMs, prints "owned <0|1>"
+// (whether the slot is still its own) and releases it. Processes no audio and publishes nothing.
 #include "plugin/triggers/RampChannel.h"
+#include "plugin/triggers/SessionClock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+namespace
+{
+void say (const char* what, int value)
+{
+    std::printf ("%s %d\n", what, value);
+    std::fflush (stdout);
+}
+
+int claimOnly (uint32_t startAtTick, int holdMs)
+{
+    RampChannel channel;
+    if (! channel.open())
+        return 3;
+
+    while ((int32_t) (startAtTick - SessionClock::tickCountMs()) > 0)
+        std::this_thread::yield();
+
+    const int slot = channel.acquireSlot();
+    say ("slot", slot);
+    if (slot == 0)
+        return 4;
+
+    for (int elapsed = 0; elapsed < holdMs; elapsed += 50)
+    {
+        channel.heartbeat (slot);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    say ("owned", channel.ownsSlot (slot) ? 1 : 0);
+    channel.releaseSlot();
+    return 0;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     if (argc < 4)
         return 2;
+    if (std::strcmp (argv[1], "claim") == 0)
+        return claimOnly ((uint32_t) std::strtoul (argv[2], nullptr, 10), std::atoi (argv[3]));
 
     const int instUid = std::atoi (argv[1]);
     const int slotUid = std::atoi (argv[2]);

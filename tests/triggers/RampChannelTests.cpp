@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
@@ -21,6 +24,13 @@ struct RawChannelBlock
     int32_t* words() const { return static_cast<int32_t*> (block.data()); }
     void wipe() const { std::fill (words(), words() + RampChannel::numWords, 0); }
 
+    /** Gives slot an owner of someone else's whose last heartbeat is ageMs old. */
+    void setOwner (int slot, int32_t token, uint32_t ageMs) const
+    {
+        words()[RampChannel::tokenWord (slot)] = token;
+        words()[RampChannel::heartbeatWord (slot)] = (int32_t) (SessionClock::tickCountMs() - ageMs);
+    }
+
     SharedMemoryBlock block;
 };
 
@@ -35,6 +45,8 @@ protected:
 
     RawChannelBlock raw;
 };
+
+constexpr uint32_t staleAge = 10000;
 
 /** Starts the peer program; it prints its slot number first. */
 struct Peer
@@ -56,6 +68,27 @@ struct Peer
     juce::ChildProcess process;
     bool started = false;
 };
+
+/** A peer that only claims a slot at startAtTick, holds it for holdMs and reports. */
+struct ClaimingPeer
+{
+    ClaimingPeer (uint32_t startAtTick, int holdMs)
+    {
+        started = process.start (juce::StringArray { VINTARO_RAMP_PEER, "claim", juce::String ((juce::int64) startAtTick), juce::String (holdMs) });
+    }
+
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+int numberAfter (const juce::String& output, const juce::String& key)
+{
+    const auto lines = juce::StringArray::fromLines (output);
+    for (const auto& line : lines)
+        if (line.startsWith (key + " "))
+            return line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    return -1;
+}
 
 bool channelShows (const RampChannel& channel, int instUid, int slotUid)
 {
@@ -122,6 +155,141 @@ TEST_F (RampChannelTest, SlotsAreClaimedInOrderReleasedAndReused)
     EXPECT_EQ (raw.words()[RampChannel::heartbeatWord (1)], 0);
     EXPECT_EQ (third.acquireSlot(), 1);
     EXPECT_EQ (second.liveSlots(), (std::vector<int> { 1, 2 }));
+}
+
+TEST_F (RampChannelTest, FreeSlotsArePreferredAndStaleOnesTakenOverOnlyWhenNoneIsFree)
+{
+    for (int s = 1; s <= 3; ++s)
+        raw.setOwner (s, 1000 + s, staleAge);
+    for (int s = 5; s <= RampChannel::numSlots; ++s)
+        raw.setOwner (s, 2000 + s, 0);
+
+    RampChannel a, b, c, d;
+    ASSERT_TRUE (a.open() && b.open() && c.open() && d.open());
+    EXPECT_EQ (a.acquireSlot(), 4);
+    EXPECT_EQ (b.acquireSlot(), 1);
+    EXPECT_EQ (c.acquireSlot(), 2);
+
+    // The taker's words replace the stale owner's, and the slot is live again.
+    EXPECT_TRUE (b.ownsSlot (1));
+    EXPECT_EQ (raw.words()[RampChannel::processIdWord (1)], SessionClock::processId());
+    EXPECT_LT (SessionClock::tickCountMs() - (uint32_t) raw.words()[RampChannel::heartbeatWord (1)], 1000u);
+    const auto live = d.liveSlots();
+    EXPECT_NE (std::find (live.begin(), live.end(), 1), live.end());
+
+    // Live owners are never displaced.
+    EXPECT_EQ (d.acquireSlot(), 3);
+    RampChannel surplus;
+    ASSERT_TRUE (surplus.open());
+    EXPECT_EQ (surplus.acquireSlot(), 0);
+    EXPECT_EQ (raw.words()[RampChannel::tokenWord (5)], 2005);
+}
+
+TEST_F (RampChannelTest, ExactlyOneOfSeveralClaimantsRacingForAStaleSlotGetsIt)
+{
+    constexpr int numClaimants = 4;
+    constexpr int staleSlot = 17;
+    std::vector<std::unique_ptr<RampChannel>> claimants;
+    for (int i = 0; i < numClaimants; ++i)
+    {
+        claimants.push_back (std::make_unique<RampChannel>());
+        ASSERT_TRUE (claimants.back()->open());
+    }
+
+    for (int round = 0; round < 300; ++round)
+    {
+        for (int s = 1; s <= RampChannel::numSlots; ++s)
+            raw.setOwner (s, 5000 + s, s == staleSlot ? staleAge : 0);
+
+        std::atomic<int> ready { 0 };
+        std::atomic<bool> go { false };
+        std::vector<int> results (numClaimants, -1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < numClaimants; ++i)
+            threads.emplace_back ([&, i]
+            {
+                ++ready;
+                while (! go.load())
+                    std::this_thread::yield();
+                results[(size_t) i] = claimants[(size_t) i]->acquireSlot();
+            });
+        while (ready.load() < numClaimants)
+            std::this_thread::yield();
+        go = true;
+        for (auto& t : threads)
+            t.join();
+
+        ASSERT_EQ (std::count (results.begin(), results.end(), staleSlot), 1) << "round " << round;
+        ASSERT_EQ (std::count (results.begin(), results.end(), 0), numClaimants - 1) << "round " << round;
+        const auto winner = (size_t) (std::find (results.begin(), results.end(), staleSlot) - results.begin());
+        ASSERT_TRUE (claimants[winner]->ownsSlot (staleSlot));
+        claimants[winner]->releaseSlot();
+    }
+}
+
+TEST_F (RampChannelTest, SeveralProcessesStartingAtOnceClaimDistinctSlotsFreeOnesFirst)
+{
+    // 8 free slots (25..32) and 24 stale ones for 12 claimants: 4 must take stale slots over.
+    for (int s = 1; s <= 24; ++s)
+        raw.setOwner (s, 3000 + s, staleAge);
+
+    constexpr int numPeers = 12;
+    const uint32_t startAt = SessionClock::tickCountMs() + 1500;
+    std::vector<std::unique_ptr<ClaimingPeer>> peers;
+    for (int i = 0; i < numPeers; ++i)
+    {
+        peers.push_back (std::make_unique<ClaimingPeer> (startAt, 3000));
+        ASSERT_TRUE (peers.back()->started);
+    }
+
+    std::set<int> slots;
+    for (auto& peer : peers)
+    {
+        ASSERT_TRUE (peer->process.waitForProcessToFinish (20000));
+        const auto output = peer->process.readAllProcessOutput();
+        const int slot = numberAfter (output, "slot");
+        EXPECT_GE (slot, 1) << output;
+        EXPECT_EQ (numberAfter (output, "owned"), 1) << output; // nobody took it while held
+        slots.insert (slot);
+    }
+    EXPECT_EQ ((int) slots.size(), numPeers);
+    for (int s = 25; s <= 32; ++s)
+        EXPECT_EQ (slots.count (s), 1u) << "free slot " << s << " was left while stale ones were taken";
+}
+
+TEST_F (RampChannelTest, AnOwnerWhoseSlotWasTakenOverNoticesAndMovesToAnother)
+{
+    RampChannel stalled, taker;
+    ASSERT_TRUE (stalled.open() && taker.open());
+    int slot = 0;
+    ASSERT_TRUE (stalled.reacquireIfLost (slot)); // no slot yet: acquires one
+    EXPECT_EQ (slot, 1);
+    EXPECT_TRUE (stalled.reacquireIfLost (slot));
+    EXPECT_EQ (slot, 1);
+
+    // Its heartbeat stops while every other slot is busy: the taker gets slot 1.
+    for (int s = 2; s <= RampChannel::numSlots; ++s)
+        raw.setOwner (s, 4000 + s, 0);
+    raw.words()[RampChannel::heartbeatWord (1)] = (int32_t) (SessionClock::tickCountMs() - staleAge);
+    ASSERT_EQ (taker.acquireSlot(), 1);
+    EXPECT_FALSE (stalled.ownsSlot (1));
+    EXPECT_EQ (stalled.acquireSlot(), 1); // still remembered until it checks
+
+    // Nothing free: it owns nothing and leaves the taker's words alone.
+    const int32_t takersHeartbeat = raw.words()[RampChannel::heartbeatWord (1)];
+    EXPECT_FALSE (stalled.reacquireIfLost (slot));
+    EXPECT_EQ (slot, 0);
+    EXPECT_EQ (stalled.getOwnedSlot(), 0);
+    stalled.releaseSlot();
+    EXPECT_TRUE (taker.ownsSlot (1));
+    EXPECT_EQ (raw.words()[RampChannel::heartbeatWord (1)], takersHeartbeat);
+    EXPECT_EQ (raw.words()[RampChannel::processIdWord (1)], SessionClock::processId());
+
+    // Once a slot frees up, the next check claims it.
+    raw.words()[RampChannel::tokenWord (9)] = 0;
+    EXPECT_TRUE (stalled.reacquireIfLost (slot));
+    EXPECT_EQ (slot, 9);
+    EXPECT_TRUE (stalled.ownsSlot (9));
 }
 
 TEST_F (RampChannelTest, EntriesCountsAndCommandsUseTheSharedWords)
@@ -269,6 +437,9 @@ TEST_F (RampChannelTest, AStaleOwnerDisappearsAfterTwoSecondsAndItsSlotIsTakenOv
     EXPECT_TRUE (pumpMessagesUntil ([&] { return view.liveSlots().empty(); }, 4000));
     EXPECT_GE (SessionClock::tickCountMs() - claimedAt, 2000u);
 
+    // A stale slot is taken over once no slot is free.
+    for (int s = 2; s <= RampChannel::numSlots; ++s)
+        raw.setOwner (s, 6000 + s, 0);
     EXPECT_EQ (view.acquireSlot(), 1);
     EXPECT_TRUE (view.ownsSlot (1));
 }

@@ -1,0 +1,136 @@
+// What Vintaro costs through its VST3 interface, loaded from the built bundle as a host loads
+// it, at 64 and 512 samples: with an empty chain next to a pass-through plug-in built the same
+// way (target: at most 1.2 times its time), and with 8 gain slots next to the same 8 plug-ins
+// hosted directly, BM_DirectSeries (targets: 1.2 at 64 samples, 1.08 at 512). The ratios are
+// printed at the end; on a busy machine run with --benchmark_repetitions.
+#include "plugin/processor/VintaroAudioProcessor.h"
+#include "support/TestPlugins.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int numSlots = 8;
+
+void fillSignal (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+            buffer.setSample (c, s, 0.1f * (float) ((s + c) % 7));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> hostBundle (const juce::File& bundle, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+/** The framework's hosting keeps a VST3 component's state in an XML wrapper of its own. */
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
+    return block;
+}
+
+/** Each slot's gain parameter: ×1.1, so that the output shows that all 8 slots run. */
+constexpr float slotGainParameter = 0.55f;
+
+/** Whether every slot of the hosted chain processes: 0.1 must come out as 0.1 × 1.1^8. */
+bool allSlotsProcess (juce::AudioPluginInstance& vintaro, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f, blockSize);
+        vintaro.processBlock (buffer, midi);
+    }
+    return std::abs (buffer.getSample (0, blockSize - 1) - 0.1f * std::pow (2.0f * slotGainParameter, (float) numSlots)) < 1.0e-4f;
+}
+
+/** The hosted Vintaro with 8 gain slots, restored from a chain made in-process. */
+std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSize)
+{
+    juce::MemoryBlock chainState;
+    {
+        VintaroAudioProcessor maker;
+        for (int i = 0; i < numSlots; ++i)
+        {
+            maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain"));
+            if (auto* gain = maker.getSlotInstance (i))
+                gain->getParameters()[0]->setValueNotifyingHost (slotGainParameter);
+        }
+        // The framework hands the values to the plug-ins from the message loop.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        maker.getStateInformation (chainState);
+    }
+
+    auto vintaro = hostBundle (TestPlugins::vintaroBundle(), blockSize);
+    if (vintaro != nullptr)
+    {
+        const auto wrapped = wrapForHost (chainState);
+        vintaro->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        vintaro->prepareToPlay (sampleRate, blockSize);
+    }
+    return vintaro;
+}
+
+void processRepeatedly (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        instance.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void BM_HostedVintaroEmpty (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto vintaro = hostBundle (TestPlugins::vintaroBundle(), blockSize);
+    if (vintaro == nullptr)
+        return state.SkipWithError ("the Vintaro bundle did not load");
+    processRepeatedly (state, *vintaro, blockSize);
+}
+
+void BM_HostedPassThrough (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto passThrough = hostBundle (juce::File (VINTARO_PASSTHROUGH_BUNDLE), blockSize);
+    if (passThrough == nullptr)
+        return state.SkipWithError ("the pass-through bundle did not load");
+    processRepeatedly (state, *passThrough, blockSize);
+}
+
+void BM_HostedVintaroChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto vintaro = hostVintaroWithGainChain (blockSize);
+    if (vintaro == nullptr || ! allSlotsProcess (*vintaro, blockSize))
+        return state.SkipWithError ("the hosted Vintaro does not run its 8 gain slots");
+    processRepeatedly (state, *vintaro, blockSize);
+}
+
+BENCHMARK (BM_HostedVintaroEmpty)->Arg (64)->Arg (512);
+BENCHMARK (BM_HostedPassThrough)->Arg (64)->Arg (512);
+BENCHMARK (BM_HostedVintaroChain)->Arg (64)->Arg (512);
+} // namespace
