@@ -1,5 +1,5 @@
 #include "../RecorderOwnerLock.h"
-#include "../../triggers/SessionScope.h"
+#include "../../common/SessionScope.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 #include "../SharedMemoryBlock.h"
-#include "../SessionScope.h"
+#include "../../common/SessionScope.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
