@@ -10,32 +10,6 @@ namespace
 {
 juce::String chineseText (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
 
-/** The deepest element nesting of an XML text; stops counting once past the limit. */
-int nestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
-    for (juce::juce_wchar c = p.getAndAdvance(); c != 0 && deepest <= limit; c = p.getAndAdvance())
-    {
-        if (c != '<')
-            continue;
-        const auto next = *p;
-        if (next == '/')
-            --depth;
-        else if (next != '!' && next != '?')
-        {
-            // An empty element "<a/>" opens and closes at once.
-            auto q = p;
-            juce::juce_wchar last = 0;
-            for (juce::juce_wchar d = q.getAndAdvance(); d != 0 && d != '>'; d = q.getAndAdvance())
-                last = d;
-            if (last != '/')
-                deepest = juce::jmax (deepest, ++depth);
-        }
-    }
-    return deepest;
-}
-
 /** Reads an XML entry and parses it; none when it cannot be read or parsed safely. */
 std::unique_ptr<juce::XmlElement> readXmlEntry (juce::ZipFile& archive, const juce::String& name, ReadBudget& budget,
                                                 bool& couldRead)
@@ -44,10 +18,8 @@ std::unique_ptr<juce::XmlElement> readXmlEntry (juce::ZipFile& archive, const ju
     couldRead = readZipEntry (archive, name, bytes, budget);
     if (! couldRead)
         return nullptr;
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (nestingDepth (text, budget.limits.maxXmlDepth) > budget.limits.maxXmlDepth)
-        return nullptr;
-    return StrictXml::parse (text);
+    // The entry is already within the budget; the parser caps its nesting.
+    return StrictXml::parse (bytes.getData(), bytes.getSize(), budget.limits.maxEntryBytes);
 }
 
 /** A value of a PresetPart: a child with id = key gives its value, else the own attribute. */

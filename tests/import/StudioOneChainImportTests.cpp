@@ -148,6 +148,9 @@ TEST (StudioOneChainImport, FilesThatAreNoChainsReportWhy)
           "presetparts.xml " + zh (u8"解析失败") },
         { writeArchive ("empty.multipreset", { presetEntry ("presetparts.xml", {}) }), zh (u8"容器里读不到 presetparts.xml") },
         { writeArchive ("bad.song", { xmlEntry ("Devices/audiomixer.xml", "<AudioMixer><Channel") }), "audiomixer.xml " + zh (u8"解析失败") },
+        // An entry of nothing but the byte-order mark.
+        { writeArchive ("bom.song", { xmlEntry ("Devices/audiomixer.xml", {}) }), "audiomixer.xml " + zh (u8"解析失败") },
+        { writeArchive ("bom.multipreset", { xmlEntry ("presetparts.xml", {}) }), "presetparts.xml " + zh (u8"解析失败") },
     };
     for (const auto& c : cases)
     {
@@ -188,6 +191,10 @@ TEST (StudioOneChainImport, HostileArchivesAreCutShort)
     for (int i = 0; i < 50000; ++i)
         deep << "</a>";
     EXPECT_EQ (S1::parseFile (writeArchive ("deep.song", { xmlEntry ("Devices/audiomixer.xml", deep) })).error,
+               "audiomixer.xml " + zh (u8"解析失败"));
+    // The same behind end tags that only look like ones, in a CDATA section.
+    const auto hidden = "<AudioMixer><![CDATA[" + juce::String::repeatedString ("</a>", 50000) + "]]>" + deep + "</AudioMixer>";
+    EXPECT_EQ (S1::parseFile (writeArchive ("hidden.song", { xmlEntry ("Devices/audiomixer.xml", hidden) })).error,
                "audiomixer.xml " + zh (u8"解析失败"));
 }
 
