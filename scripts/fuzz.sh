@@ -23,17 +23,20 @@ cmake --build "$build" --target vintaro_fuzz_set_state vintaro_fuzz_parse_file v
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=0
 
-# Runs one target on its own copy of the seeds. The longest inputs must reach past the XML
-# nesting cap (256 levels, a few KiB of markup) with room to spare.
+# Runs one target on its own copy of the seeds; a finding fails the script once every target
+# has run. The longest inputs must reach past the XML nesting cap (256 levels, a few KiB of
+# markup) with room to spare.
+status=0
 run() {
   local target="$1" pattern="$2" max_len="$3"
   local corpus="$build/corpus-${target#vintaro_fuzz_}"
   mkdir -p "$corpus"
   cp "$root"/tests/fuzz/corpus/$pattern "$corpus"/
   "$build/tests/fuzz/$target" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
-    -artifact_prefix="$build/crash-${target#vintaro_fuzz_}-"
+    -artifact_prefix="$build/crash-${target#vintaro_fuzz_}-" || status=1
 }
 
 run vintaro_fuzz_set_state '*.xml' 262144
 run vintaro_fuzz_parse_file '*.song' 1048576
 run vintaro_fuzz_strict_xml '*.xml' 262144
+exit $status

@@ -186,8 +186,10 @@ private:
     {
         if (startsWith ("<!--"))
             return skipPast (4, "-->");
+        // Inside an element, the framework's parser steps back over a processing instruction
+        // that text follows, again and again without end.
         if (startsWith ("<?"))
-            return skipPast (2, "?>");
+            return open.empty() && skipPast (2, "?>");
         if (startsWith ("<![CDATA["))
             return ! open.empty() && skipPast (9, "]]>");
         if (startsWith ("</"))

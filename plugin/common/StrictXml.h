@@ -8,10 +8,11 @@
 
     Outside text counts as unreadable (nullptr) unless it decodes cleanly, stays within a byte
     cap and is one complete element nested at most maxDepth deep, without a DTD, with only the
-    predefined and numeric character references, and with matching end tags. The framework's
-    parser alone would read past the end of bad UTF-8, return half an element of a truncated
-    file, recurse once per nesting level until the stack runs out, and expand entities that
-    the file declares itself. */
+    predefined and numeric character references, with processing instructions only outside
+    the element, and with matching end tags. The framework's parser alone would read past the
+    end of bad UTF-8, return half an element of a truncated file, recurse once per nesting
+    level until the stack runs out, expand entities that the file declares itself, and loop
+    for ever on a processing instruction followed by text. */
 class StrictXml
 {
 public:

@@ -102,8 +102,8 @@ TEST (StrictXml, NestingBeyondTheCapIsUnreadableHoweverItIsDressed)
 TEST (StrictXml, OnlyOneCompleteWellFormedElementIsRead)
 {
     const char* readable[] = {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- a > b --><a x=\"1\" y='&lt;&AMP;&#65;&#x1F600;'>t &gt; u<![CDATA[<raw>&]]>"
-        "<?pi <b>?><b/><c  z = \"\" ></c ></a>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- a > b --><?pi <b>?><a x=\"1\" y='&lt;&AMP;&#65;&#x1F600;'>t &gt; u"
+        "<![CDATA[<raw>&]]><!-- c --><b/>v<c  z = \"\" ></c ></a><!-- d -->\n",
         "<a:b-c.d_1/>",
     };
     for (const auto* text : readable)
@@ -111,11 +111,13 @@ TEST (StrictXml, OnlyOneCompleteWellFormedElementIsRead)
 
     const char* unreadable[] = {
         "", "   ", "text", "<a>", "<a><b></a>", "<a></b>", "<a/><b/>", "<a/>text", "text<a/>", "<a b=\"1\"", "<a><!-- </a>",
-        "<a><![CDATA[</a>", "<a b=\"1\"c=\"2\"/>", "<a b=c/>", "<a b=\"<\"/>", "<a \"b\"/>", "< a/>", "<a/ >", "<a>&unknown;</a>",
+        "<a><![CDATA[</a>", "<a><?pi?></a>", "<a b=\"1\"c=\"2\"/>", "<a b=c/>", "<a b=\"<\"/>", "<a \"b\"/>", "< a/>", "<a/ >", "<a>&unknown;</a>",
         "<a>&amp</a>", "<a>&#;</a>", "<a>&#x;</a>", "<a>&#0;</a>", "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#1234567890123;</a>",
         "<a>&#12a;</a>", "&amp;<a/>",
         // The framework expands entities a file declares, recursively without end for this one.
         "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        // The framework steps back over this instruction without end.
+        "<a><?pi x?>text</a>",
     };
     for (const auto* text : unreadable)
         EXPECT_EQ (StrictXml::parse (juce::String (text)), nullptr) << text;
