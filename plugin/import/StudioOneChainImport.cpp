@@ -2,6 +2,7 @@
 
 #include "plugin/common/StrictXml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace StudioOneChainImport
@@ -100,8 +101,12 @@ juce::String classIdOfPreset (const juce::MemoryBlock& data)
 {
     if (data.getSize() < 40 || std::memcmp (data.getData(), "VST3", 4) != 0)
         return {};
-    const auto classId = juce::String::fromUTF8 (static_cast<const char*> (data.getData()) + 8, 32).toUpperCase();
-    return classId.length() == 32 ? classId : juce::String();
+    // Outside bytes: anything but 32 ASCII characters is no class id (and bad UTF-8 would be
+    // read past its end by the framework's string functions).
+    const auto* id = static_cast<const char*> (data.getData()) + 8;
+    if (! std::all_of (id, id + 32, [] (char c) { return c > 0 && (unsigned char) c < 0x80; }))
+        return {};
+    return juce::String (id, 32).toUpperCase();
 }
 
 int uniqueIdFromClassId (const juce::String& classId)
