@@ -1,13 +1,17 @@
 #include "DiagnosticLog.h"
 
 #include "AppDataFolder.h"
+#include "RollingLogFile.h"
 
 namespace
 {
 void appendLine (const juce::File& file, const juce::String& line)
 {
-    // One append per line so that concurrent writers never interleave inside a line.
-    file.appendText (line + "\n", false, false, "\r\n");
+    // Plain UTF-8 with CR LF line ends, written as one append so that concurrent writers
+    // never mix inside a line.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (line + "\n", false, false, "\r\n");
+    RollingLogFile::append (file, bytes.getData(), bytes.getDataSize());
 }
 } // namespace
 

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** The append-only diagnostic logs in the application-data folder. Any thread; a line that
-    cannot be written is lost without notice. */
+/** The append-only diagnostic logs in the application-data folder, each rolled over to
+    "<name>.old.log" at 1 MiB (see RollingLogFile). Any thread; a line that cannot be written
+    is lost without notice. */
 class DiagnosticLog
 {
 public:

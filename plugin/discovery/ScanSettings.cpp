@@ -141,7 +141,7 @@ void ScanSettings::loadPluginCache (juce::KnownPluginList& list)
     const auto file = getFile (pluginCacheFile);
     if (! file.existsAsFile())
         return;
-    if (auto xml = StrictXml::parse (file))
+    if (auto xml = StrictXml::parse (file, maxPluginCacheBytes))
         list.recreateFromXml (*xml);
 }
 

@@ -26,6 +26,9 @@ public:
     /** True when the path contains a blacklist entry (any letter case), or is this plug-in's own. */
     bool isBlacklisted (const juce::String& path) const;
 
+    /** Thousands of plug-ins fit in a few MiB; a larger cache is not read. */
+    static constexpr size_t maxPluginCacheBytes = 32 * 1024 * 1024;
+
     static void loadPluginCache (juce::KnownPluginList& list);
     static void savePluginCache (const juce::KnownPluginList& list);
 

@@ -188,10 +188,8 @@ void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& mess
 {
     {
         const std::lock_guard<std::mutex> lock (responseLock);
-        // The worker's bytes are not trusted to be UTF-8 or whole XML.
-        reply = StrictXml::isValidUtf8 (static_cast<const char*> (message.getData()), message.getSize())
-                    ? StrictXml::parse (juce::String::fromUTF8 (static_cast<const char*> (message.getData()), (int) message.getSize()))
-                    : nullptr;
+        // The worker's bytes are not trusted to be text, whole XML or of a sane size.
+        reply = StrictXml::parse (message.getData(), message.getSize(), maxReplyBytes);
         gotResult = true;
         replyOwed = false;
     }

@@ -19,6 +19,8 @@ public:
     static constexpr const char* uniqueId = "VintaroScannerIPC_v1";
     static constexpr int defaultTimeoutMs = 8000;
     static constexpr int responseWaitMs = 50;
+    /** A reply lists the plug-ins of one file: even a large shell stays far below this. */
+    static constexpr size_t maxReplyBytes = 4 * 1024 * 1024;
 
     ScannerSuperprocess();
     /** Sends the kill message and disconnects. A worker still owing a reply may be stuck

@@ -77,7 +77,7 @@ bool RecorderDisplaySettings::loadDisplaySettings()
         return false;
     lastSeenModification = modified;
 
-    const auto xml = StrictXml::parse (file);
+    const auto xml = StrictXml::parse (file, maxFileBytes);
     Values read = values;
     if (xml == nullptr || ! readValues (*xml, read))
         return false;

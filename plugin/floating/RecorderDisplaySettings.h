@@ -13,6 +13,8 @@ public:
     static constexpr int defaultTheme = 36;
     static constexpr int minOpacity = 30, maxOpacity = 100;
     static constexpr int maxPriority = 2;
+    /** The file holds a handful of values; a larger one is not read. */
+    static constexpr size_t maxFileBytes = 1024 * 1024;
 
     struct Values
     {

@@ -2,6 +2,7 @@
 
 #include "plugin/common/StrictXml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace StudioOneChainImport
@@ -9,32 +10,6 @@ namespace StudioOneChainImport
 namespace
 {
 juce::String chineseText (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
-
-/** The deepest element nesting of an XML text; stops counting once past the limit. */
-int nestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
-    for (juce::juce_wchar c = p.getAndAdvance(); c != 0 && deepest <= limit; c = p.getAndAdvance())
-    {
-        if (c != '<')
-            continue;
-        const auto next = *p;
-        if (next == '/')
-            --depth;
-        else if (next != '!' && next != '?')
-        {
-            // An empty element "<a/>" opens and closes at once.
-            auto q = p;
-            juce::juce_wchar last = 0;
-            for (juce::juce_wchar d = q.getAndAdvance(); d != 0 && d != '>'; d = q.getAndAdvance())
-                last = d;
-            if (last != '/')
-                deepest = juce::jmax (deepest, ++depth);
-        }
-    }
-    return deepest;
-}
 
 /** Reads an XML entry and parses it; none when it cannot be read or parsed safely. */
 std::unique_ptr<juce::XmlElement> readXmlEntry (juce::ZipFile& archive, const juce::String& name, ReadBudget& budget,
@@ -44,10 +19,8 @@ std::unique_ptr<juce::XmlElement> readXmlEntry (juce::ZipFile& archive, const ju
     couldRead = readZipEntry (archive, name, bytes, budget);
     if (! couldRead)
         return nullptr;
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (nestingDepth (text, budget.limits.maxXmlDepth) > budget.limits.maxXmlDepth)
-        return nullptr;
-    return StrictXml::parse (text);
+    // The entry is already within the budget; the parser caps its nesting.
+    return StrictXml::parse (bytes.getData(), bytes.getSize(), budget.limits.maxEntryBytes);
 }
 
 /** A value of a PresetPart: a child with id = key gives its value, else the own attribute. */
@@ -128,8 +101,12 @@ juce::String classIdOfPreset (const juce::MemoryBlock& data)
 {
     if (data.getSize() < 40 || std::memcmp (data.getData(), "VST3", 4) != 0)
         return {};
-    const auto classId = juce::String::fromUTF8 (static_cast<const char*> (data.getData()) + 8, 32).toUpperCase();
-    return classId.length() == 32 ? classId : juce::String();
+    // Outside bytes: anything but 32 ASCII characters is no class id (and bad UTF-8 would be
+    // read past its end by the framework's string functions).
+    const auto* id = static_cast<const char*> (data.getData()) + 8;
+    if (! std::all_of (id, id + 32, [] (char c) { return c > 0 && (unsigned char) c < 0x80; }))
+        return {};
+    return juce::String (id, 32).toUpperCase();
 }
 
 int uniqueIdFromClassId (const juce::String& classId)

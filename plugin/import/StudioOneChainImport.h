@@ -7,7 +7,8 @@
     nothing is extracted to disk and no plug-in is loaded.
 
     The archive is outside input: entry names are never used as paths, and what is read is
-    capped per entry, in total and in XML nesting depth. */
+    capped per entry and in total; XML entries are read by StrictXml, which also caps their
+    nesting depth. */
 namespace StudioOneChainImport
 {
 struct ChainInsert
@@ -37,7 +38,6 @@ struct Limits
     int maxEntries = 20000;
     size_t maxEntryBytes = 64 * 1024 * 1024;
     size_t maxTotalBytes = 256 * 1024 * 1024;
-    int maxXmlDepth = 256;
 };
 
 ParsedFile parseFile (const juce::File& file, const Limits& limits = {});

@@ -8,13 +8,7 @@ namespace
 {
 std::unique_ptr<juce::XmlElement> readBindings()
 {
-    // A real file holds a few pairs; a huge one is read as empty rather than stalling a trigger.
-    constexpr juce::int64 maxBytes = 1024 * 1024;
-    const auto file = RampBindings::getFile();
-    if (file.getSize() > maxBytes)
-        return nullptr;
-
-    auto xml = StrictXml::parse (file);
+    auto xml = StrictXml::parse (RampBindings::getFile(), RampBindings::maxFileBytes);
     return xml != nullptr && xml->hasTagName ("RampBindings") ? std::move (xml) : nullptr;
 }
 

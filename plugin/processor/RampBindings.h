@@ -7,6 +7,9 @@
 class RampBindings
 {
 public:
+    /** A real file holds a few pairs; a larger one reads as empty rather than stalling a trigger. */
+    static constexpr size_t maxFileBytes = 1024 * 1024;
+
     static juce::File getFile();
 
     /** The key bound to key, or empty. */

@@ -11,17 +11,23 @@ std::unique_ptr<juce::XmlElement> SessionState::readStateBlock (const void* data
 {
     // The framework's wrapping: a magic number, the text's length, the UTF-8 text, a zero.
     constexpr juce::uint32 magic = 0x21324356;
+    // A chain of many plug-ins with large states reaches tens of MiB; more is not read at all.
+    constexpr int maxStateBytes = 64 * 1024 * 1024;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto claimed = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
-    const auto length = (int) strnlen (text, (size_t) juce::jlimit (0, sizeInBytes - 8, claimed));
-    if (length <= 0 || ! StrictXml::isValidUtf8 (text, (size_t) length))
+    const auto available = juce::jlimit (0, sizeInBytes - 8, claimed);
+    if (available > maxStateBytes)
+        return nullptr;
+    const auto length = strnlen (text, (size_t) available);
+    const auto decoded = StrictXml::decodeText (text, length);
+    if (length == 0 || ! decoded.has_value())
         return nullptr;
 
-    const auto xmlText = juce::String::fromUTF8 (text, length);
-    if (auto xml = StrictXml::parse (xmlText))
+    const auto& xmlText = *decoded;
+    if (auto xml = StrictXml::parse (xmlText, maxStateBytes))
         return xml;
 
     // Cut off: keep what stands before the end of the last complete element.
@@ -32,7 +38,8 @@ std::unique_ptr<juce::XmlElement> SessionState::readStateBlock (const void* data
             rootName = xmlText.substring (at + 1).initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:");
     if (lastEnd < 0 || rootName.isEmpty())
         return nullptr;
-    return StrictXml::parse (xmlText.substring (0, lastEnd + 2) + "</" + rootName + ">");
+    // Made from the text capped above, plus one end tag.
+    return StrictXml::parse (xmlText.substring (0, lastEnd + 2) + "</" + rootName + ">", std::numeric_limits<size_t>::max());
 }
 
 juce::String SessionState::hotkeyToText (const HotkeyCombo& combo)

@@ -157,6 +157,13 @@ TEST_F (ScanSettingsTest, PluginCacheCarriesTheKnownListToTheNextInstance)
     ASSERT_EQ (next.getKnownPluginList().getNumTypes(), 1);
     EXPECT_EQ (next.getKnownPluginList().getTypes()[0].name, "Vintaro Test Gain");
 
+    // The same cache padded past its cap is not read.
+    const auto cache = fileText ("PluginCache.xml");
+    const auto padding = juce::String::repeatedString ("x", (int) ScanSettings::maxPluginCacheBytes);
+    ScanSettings::getFile ("PluginCache.xml").replaceWithText (cache.replace ("</KNOWNPLUGINS>", "<!--" + padding + "--></KNOWNPLUGINS>"));
+    VintaroAudioProcessor afterPadding;
+    EXPECT_EQ (afterPadding.getKnownPluginList().getNumTypes(), 0);
+
     ScanSettings::getFile ("PluginCache.xml").replaceWithText ("<KNOWNPLUGINS><PLUGIN name=");
     VintaroAudioProcessor afterCorruption;
     EXPECT_EQ (afterCorruption.getKnownPluginList().getNumTypes(), 0);

@@ -216,17 +216,19 @@ TEST (ScannerWorker, FilesWithoutPluginsGetAnEmptyList)
     }
 }
 
-TEST (ScannerWorker, RepliesThatLieYieldNoDescriptions)
+TEST (ScannerWorker, RepliesThatLieOrExceedTheCapYieldNoDescriptions)
 {
-    for (const char* mode : { "notxml", "huge", "nonsense" })
+    struct Case { const char* mode; int found; };
+    // "told" shows that the description "padded" carries would be taken without its padding.
+    for (const auto& c : { Case { "notxml", 0 }, Case { "huge", 0 }, Case { "nonsense", 0 }, Case { "told", 1 }, Case { "padded", 0 } })
     {
-        TestSystem::setVariable ("VINTARO_LIAR_MODE", mode);
+        TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
         RecordingScanner recorder;
         recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
         juce::OwnedArray<juce::PluginDescription> found;
-        EXPECT_TRUE (recorder.scan ("VintaroTestGain", found)) << mode;
-        EXPECT_EQ (recorder.last().status, "OK") << mode;
-        EXPECT_TRUE (found.isEmpty()) << mode;
+        EXPECT_TRUE (recorder.scan ("VintaroTestGain", found)) << c.mode;
+        EXPECT_EQ (recorder.last().status, "OK") << c.mode;
+        EXPECT_EQ (found.size(), c.found) << c.mode;
     }
     TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
 }

@@ -61,6 +61,9 @@ TEST (RecorderDisplaySettings, FileIsPolledByModificationTimeAndForeignFilesAreI
     settings.loadDisplaySettings();
     writeSettingsFile ("<RecorderDisplaySettings theme=", 3);
     settings.loadDisplaySettings();
+    const auto padding = juce::String::repeatedString ("x", (int) RecorderDisplaySettings::maxFileBytes);
+    writeSettingsFile ("<RecorderDisplaySettings theme=\"9\" padding=\"" + padding + "\"/>", 4);
+    settings.loadDisplaySettings();
     EXPECT_EQ (settings.getValues().theme, 5);
     EXPECT_EQ (settings.getValues().bgOpacity, 60);
 

@@ -129,6 +129,24 @@ TEST (StudioOneChainImport, ClassIdsGiveTheFrameworksUniqueIds)
     for (const auto& c : { Case { "56494E5454455354464958540000000G" }, Case { "56494E54" }, Case { "" },
                            Case { "56494E54544553544649585400000001FF" }, Case { "56494E54-5445-5354-4649-585400000001" } })
         EXPECT_EQ (S1::uniqueIdFromClassId (c.id), 0) << c.id;
+
+    // A preset header's class id: 32 ASCII characters, upper-cased; other bytes give none.
+    struct Header { std::string id; juce::String classId; };
+    const Header headers[] = {
+        { "56494e54544553544649585400000001", gainClassId },
+        { std::string (31, 'A') + "\xc3", {} }, // a lead byte cut off by the end of the field
+        { std::string ("56494E54\xf7\xa9\xf7\xf7\xf3\x1b}\xd6\x99\xf5\x1b\xdbP\x88\xa3y\x81\xceQ\xb9\x0c\xbe\xae\xe2", 32), {} },
+        { std::string ("56494E5454455354", 16) + std::string (16, '\0'), {} },
+    };
+    for (const auto& h : headers)
+    {
+        juce::MemoryOutputStream preset;
+        preset.write ("VST3", 4);
+        preset.writeInt (1);
+        preset.write (h.id.data(), 32);
+        preset.writeInt64 (48);
+        EXPECT_EQ (S1::classIdOfPreset (preset.getMemoryBlock()), h.classId) << h.id;
+    }
 }
 
 TEST (StudioOneChainImport, FilesThatAreNoChainsReportWhy)
@@ -148,6 +166,9 @@ TEST (StudioOneChainImport, FilesThatAreNoChainsReportWhy)
           "presetparts.xml " + zh (u8"解析失败") },
         { writeArchive ("empty.multipreset", { presetEntry ("presetparts.xml", {}) }), zh (u8"容器里读不到 presetparts.xml") },
         { writeArchive ("bad.song", { xmlEntry ("Devices/audiomixer.xml", "<AudioMixer><Channel") }), "audiomixer.xml " + zh (u8"解析失败") },
+        // An entry of nothing but the byte-order mark.
+        { writeArchive ("bom.song", { xmlEntry ("Devices/audiomixer.xml", {}) }), "audiomixer.xml " + zh (u8"解析失败") },
+        { writeArchive ("bom.multipreset", { xmlEntry ("presetparts.xml", {}) }), "presetparts.xml " + zh (u8"解析失败") },
     };
     for (const auto& c : cases)
     {
@@ -188,6 +209,10 @@ TEST (StudioOneChainImport, HostileArchivesAreCutShort)
     for (int i = 0; i < 50000; ++i)
         deep << "</a>";
     EXPECT_EQ (S1::parseFile (writeArchive ("deep.song", { xmlEntry ("Devices/audiomixer.xml", deep) })).error,
+               "audiomixer.xml " + zh (u8"解析失败"));
+    // The same behind end tags that only look like ones, in a CDATA section.
+    const auto hidden = "<AudioMixer><![CDATA[" + juce::String::repeatedString ("</a>", 50000) + "]]>" + deep + "</AudioMixer>";
+    EXPECT_EQ (S1::parseFile (writeArchive ("hidden.song", { xmlEntry ("Devices/audiomixer.xml", hidden) })).error,
                "audiomixer.xml " + zh (u8"解析失败"));
 }
 

@@ -215,6 +215,10 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
         restore (*processor, xml);
     juce::MemoryBlock good = stateBlock ("<VintaroState>" + gainSlot ("") + "</VintaroState>");
     processor->setStateInformation (good.getData(), (int) good.getSize() / 2); // truncated
+    // Over 64 MiB: not read at all, however well-formed.
+    const auto padding = juce::String::repeatedString ("x", 64 * 1024 * 1024);
+    const auto oversized = stateBlock ("<VintaroState padding=\"" + padding + "\">" + gainSlot ("") + gainSlot ("") + "</VintaroState>");
+    processor->setStateInformation (oversized.getData(), (int) oversized.getSize());
     EXPECT_EQ (processor->getNumSlots(), 1);
     EXPECT_EQ (processor->getInstUid(), uid);
 

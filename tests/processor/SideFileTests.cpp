@@ -1,8 +1,11 @@
 #include "plugin/common/DiagnosticLog.h"
+#include "plugin/common/RollingLogFile.h"
 #include "plugin/processor/RampBindings.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -165,4 +168,48 @@ TEST_F (SideFileTest, LogLinesCarryTheirTimeFormAndEndInCrLf)
     EXPECT_EQ (lines[0].indexOf ("] ") - 1, juce::Time::getCurrentTime().toString (false, true, true, true).length());
     EXPECT_TRUE (lines[1].endsWith ("] END\r"));
     EXPECT_EQ (lines[2], "");
+}
+
+TEST_F (SideFileTest, LogsRollOverAtOneMiBAndConcurrentWritersKeepEveryLineWhole)
+{
+    const auto log = folder.getChildFile ("ChainRestore.log");
+    const auto older = folder.getChildFile ("ChainRestore.old.log");
+    log.deleteFile();
+    older.replaceWithText ("a line of an earlier roll-over\r\n");
+
+    // About 1.6 MiB from four threads at once: the file fills and rolls over exactly once.
+    constexpr int writers = 4, linesEach = 4000;
+    const auto padding = juce::String::repeatedString ("=", 60);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back ([w, &padding] {
+            for (int i = 0; i < linesEach; ++i)
+                DiagnosticLog::appendChainRestoreLog ("HIT  writer " + juce::String (w) + " line " + juce::String (i) + " " + padding);
+        });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_LT (log.getSize(), RollingLogFile::limitBytes);
+    EXPECT_GE (older.getSize(), RollingLogFile::limitBytes);
+
+    // Every line is there once, whole, and in its writer's order across the two files.
+    std::vector<int> next (writers, 0);
+    for (const auto& file : { older, log })
+    {
+        juce::StringArray lines;
+        lines.addTokens (file.loadFileAsString(), "\n", "");
+        EXPECT_EQ (lines[lines.size() - 1], "") << file.getFileName();
+        lines.removeString ({});
+        for (const auto& line : lines)
+        {
+            const auto message = line.fromFirstOccurrenceOf ("] HIT  writer ", false, false);
+            const int w = message.getIntValue();
+            const int i = message.fromFirstOccurrenceOf (" line ", false, false).getIntValue();
+            ASSERT_TRUE (line.startsWith ("[") && line.endsWith (padding + "\r") && w >= 0 && w < writers) << line;
+            ASSERT_EQ (message, juce::String (w) + " line " + juce::String (i) + " " + padding + "\r");
+            EXPECT_EQ (i, next[(size_t) w]++) << line;
+        }
+    }
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ (next[(size_t) w], linesEach) << w;
 }

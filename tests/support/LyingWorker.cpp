@@ -3,12 +3,35 @@
 //   notxml   - replies with bytes that are no XML
 //   huge     - replies with a 64 MiB document of junk elements
 //   nonsense - replies with a LIST of empty, foreign and unrelated elements
+//   told     - replies with a plausible description of the file asked about
+//   padded   - the same, padded to just over the cap on replies
+#include "plugin/discovery/ScannerSuperprocess.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
 {
-juce::String makeLie (const juce::String& mode)
+/** A LIST with one named VST3 plug-in in the file the request names, and padding bytes. */
+juce::String describeRequestedFile (const juce::MemoryBlock& request, size_t paddingBytes)
 {
+    juce::MemoryInputStream in (request, false);
+    in.readString(); // the format's name
+    juce::XmlElement list ("LIST");
+    auto* plugin = list.createNewChildElement ("PLUGIN");
+    plugin->setAttribute ("name", "Told");
+    plugin->setAttribute ("format", "VST3");
+    plugin->setAttribute ("file", in.readString());
+    if (paddingBytes > 0)
+        list.createNewChildElement ("PAD")->setAttribute ("bytes", juce::String::repeatedString ("x", (int) paddingBytes));
+    return list.toString();
+}
+
+juce::String makeLie (const juce::String& mode, const juce::MemoryBlock& request)
+{
+    if (mode == "told")
+        return describeRequestedFile (request, 0);
+    if (mode == "padded")
+        return describeRequestedFile (request, ScannerSuperprocess::maxReplyBytes);
     if (mode == "notxml")
         return "\x01\x02 this is not < xml";
     if (mode == "huge")
@@ -31,7 +54,7 @@ public:
     {
         if (message.isEmpty())
             return;
-        const auto lie = makeLie (juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "nonsense"));
+        const auto lie = makeLie (juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "nonsense"), message);
         sendMessageToCoordinator (juce::MemoryBlock (lie.toRawUTF8(), lie.getNumBytesAsUTF8()));
     }
 
