@@ -37,16 +37,6 @@ std::unique_ptr<juce::AudioPluginInstance> hostBundle (const juce::File& bundle,
     return instance;
 }
 
-/** The framework's hosting keeps a VST3 component's state in an XML wrapper of its own. */
-juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
-    return block;
-}
-
 /** Each slot's gain parameter: ×1.1, so that the output shows that all 8 slots run. */
 constexpr float slotGainParameter = 0.55f;
 
@@ -84,7 +74,7 @@ std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSi
     auto vintaro = hostBundle (TestPlugins::vintaroBundle(), blockSize);
     if (vintaro != nullptr)
     {
-        const auto wrapped = wrapForHost (chainState);
+        const auto wrapped = TestPlugins::wrapForHost (chainState);
         vintaro->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
         vintaro->prepareToPlay (sampleRate, blockSize);
     }

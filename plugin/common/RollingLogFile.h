@@ -23,6 +23,9 @@ public:
     static bool append (const juce::File& file, const void* data, size_t numBytes);
 
 private:
+    /** Held across the size check, the roll-over and the append where the platform needs it
+        to keep lines in order (none elsewhere); waits briefly, never for ever. */
+    static std::shared_ptr<void> lockAppends();
     /** Renames the file to olderFile when it is still the full file at that path. */
     static void rollOver (const juce::File& file);
     /** One write at the end of the file, which is created when missing. */

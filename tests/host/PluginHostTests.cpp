@@ -31,16 +31,6 @@ juce::PluginDescription describeVintaro()
     format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
     return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
 }
-/** The framework's hosting keeps a VST3 component's state in an XML wrapper of its own. */
-juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
-    return block;
-}
-
 std::unique_ptr<juce::XmlElement> vintaroStateInside (const juce::MemoryBlock& hostState)
 {
     const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
@@ -104,7 +94,7 @@ std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithChain (const std::func
     auto vintaro = hostVintaro();
     if (vintaro != nullptr)
     {
-        const auto wrapped = wrapForHost (state);
+        const auto wrapped = TestPlugins::wrapForHost (state);
         vintaro->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     }
     return vintaro;
@@ -182,7 +172,7 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     ASSERT_NE (first, nullptr) << error;
     ASSERT_NE (second, nullptr) << error;
 
-    const auto wrapped = wrapForHost (original);
+    const auto wrapped = TestPlugins::wrapForHost (original);
     first->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     juce::MemoryBlock fromFirst;
     first->getStateInformation (fromFirst);

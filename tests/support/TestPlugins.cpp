@@ -78,4 +78,13 @@ juce::File bundledWorker()
     return vintaroBundle().getChildFile ("Contents").getChildFile (archFolder).getChildFile ("VintaroScanner");
 #endif
 }
+
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
+    return block;
+}
 } // namespace TestPlugins

@@ -30,4 +30,7 @@ Vst2Plugin vst2Plugin();
 juce::File vintaroBundle();
 juce::File vintaroPluginFile();
 juce::File bundledWorker();
+
+/** A VST3 component state wrapped as the framework's hosting keeps it. */
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentState);
 } // namespace TestPlugins

@@ -40,3 +40,10 @@ bool RollingLogFile::appendAtEnd (const juce::File& file, const void* data, size
     ::close (fd);
     return written == (ssize_t) numBytes;
 }
+
+std::shared_ptr<void> RollingLogFile::lockAppends()
+{
+    // Appends with O_APPEND and the rename through the measured file keep lines whole and
+    // in order without a lock.
+    return nullptr;
+}

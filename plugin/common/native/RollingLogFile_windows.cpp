@@ -1,4 +1,5 @@
 #include "../RollingLogFile.h"
+#include "../SessionScope.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
@@ -50,4 +51,27 @@ bool RollingLogFile::appendAtEnd (const juce::File& file, const void* data, size
     const bool ok = WriteFile (handle, data, (DWORD) numBytes, &written, nullptr) && written == (DWORD) numBytes;
     CloseHandle (handle);
     return ok;
+}
+
+std::shared_ptr<void> RollingLogFile::lockAppends()
+{
+    // Renaming a file that other handles append to does not keep their lines in order on
+    // every Windows file system implementation: the writers of the session take turns.
+    constexpr DWORD waitMs = 1000;
+    const auto name = juce::String ("Local\\Vintaro_Logs_v1") + SessionScope::nameSuffix();
+    const HANDLE mutex = CreateMutexW (nullptr, FALSE, name.toWideCharPointer());
+    if (mutex == nullptr)
+        return nullptr;
+
+    const DWORD waited = WaitForSingleObject (mutex, waitMs);
+    // An abandoned mutex (its holder died) is ours all the same.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    {
+        CloseHandle (mutex);
+        return nullptr; // write unordered rather than not at all
+    }
+    return std::shared_ptr<void> (mutex, [] (void* h) {
+        ReleaseMutex (static_cast<HANDLE> (h));
+        CloseHandle (static_cast<HANDLE> (h));
+    });
 }
