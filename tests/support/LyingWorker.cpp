@@ -1,7 +1,7 @@
 // A scanner worker that speaks the protocol but lies in its replies, started by the tests
 // in place of VintaroScanner. VINTARO_LIAR_MODE picks the lie:
 //   notxml   - replies with bytes that are no XML
-//   huge     - replies with a 64 MiB document of junk elements
+//   huge     - replies with a 16 MiB document of junk elements (four times the cap on replies)
 //   nonsense - replies with a LIST of empty, foreign and unrelated elements
 //   told     - replies with a plausible description of the file asked about
 //   padded   - the same, padded to just over the cap on replies
@@ -38,7 +38,7 @@ juce::String makeLie (const juce::String& mode, const juce::MemoryBlock& request
     {
         juce::MemoryOutputStream text;
         text << "<LIST>";
-        while (text.getDataSize() < 64 * 1024 * 1024)
+        while (text.getDataSize() < 4 * ScannerSuperprocess::maxReplyBytes)
             text << "<JUNK a=\"0123456789012345678901234567890123456789\"/>";
         text << "</LIST>";
         return text.toString();
