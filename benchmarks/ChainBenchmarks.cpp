@@ -21,6 +21,20 @@ void fillSignal (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, s, 0.1f * (float) ((s + c) % 7));
 }
 
+/** What a host hands every plug-in it runs: tempo and position. */
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeInSamples (0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
 std::unique_ptr<VintaroAudioProcessor> makeChain (int blockSize, bool fadedOut)
 {
     auto processor = std::make_unique<VintaroAudioProcessor>();
@@ -59,9 +73,12 @@ void BM_DirectSeries (benchmark::State& state)
     formats.addDefaultFormats();
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
     juce::String error;
+    // Hosted directly as a host runs them, with its play head: the chain passes the host's on.
+    HostPlayHead playHead;
     for (int i = 0; i < numSlots; ++i)
     {
         instances.push_back (formats.createPluginInstance (TestPlugins::describe ("VintaroTestGain"), sampleRate, blockSize, error));
+        instances.back()->setPlayHead (&playHead);
         instances.back()->prepareToPlay (sampleRate, blockSize);
     }
 

@@ -75,25 +75,31 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (foldToMono)
         SlotMixer::foldToMono (buffer);
 
+    auto* slotHead = playHead != nullptr ? &blockHead : nullptr;
+    if (playHead != nullptr)
+    {
+        blockHead.hostPosition = playHead->getPosition();
+        blockHead.offsetSamples = 0;
+        blockHead.sampleRate = sampleRate.load();
+    }
+
     const int total = buffer.getNumSamples();
     const int piece = blockSize.load();
     if (total <= piece)
     {
-        processPiece (buffer, midi, playHead);
+        processPiece (buffer, midi, slotHead);
     }
     else
     {
         // The plug-ins were prepared for at most `piece` samples.
-        pieceHead.host = playHead;
-        pieceHead.sampleRate = sampleRate.load();
         for (int start = 0; start < total; start += piece)
         {
             const int length = juce::jmin (piece, total - start);
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
             pieceMidi.clear();
             pieceMidi.addEvents (midi, start, length, -start);
-            pieceHead.offsetSamples = start;
-            processPiece (part, pieceMidi, playHead != nullptr ? &pieceHead : nullptr);
+            blockHead.offsetSamples = start;
+            processPiece (part, pieceMidi, slotHead);
         }
     }
 
@@ -135,9 +141,9 @@ void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buff
         SlotMixer::stepRampAndMix (slot, buffer, dryBuffer, toProcess);
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::OffsetPlayHead::getPosition() const
+juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::BlockPlayHead::getPosition() const
 {
-    auto position = host != nullptr ? host->getPosition() : juce::Optional<PositionInfo>();
+    auto position = hostPosition;
     if (! position.hasValue() || offsetSamples == 0)
         return position;
 

@@ -31,11 +31,13 @@ public:
     bool takeFirstBlockSeen() noexcept;
 
 private:
-    /** A host play head seen from a later point of the block (for the pieces of a long block). */
-    class OffsetPlayHead : public juce::AudioPlayHead
+    /** The host's position, asked once per block and handed to every slot (asking the host
+        once per slot costs more than some plug-ins' whole block); shifted for the pieces of a
+        long block. */
+    class BlockPlayHead : public juce::AudioPlayHead
     {
     public:
-        juce::AudioPlayHead* host = nullptr;
+        juce::Optional<PositionInfo> hostPosition;
         juce::int64 offsetSamples = 0;
         double sampleRate = 44100.0;
         juce::Optional<PositionInfo> getPosition() const override;
@@ -47,7 +49,7 @@ private:
     std::atomic<int> blockSize { 512 };
     juce::AudioBuffer<float> dryBuffer, workBuffer;
     juce::MidiBuffer pieceMidi;
-    OffsetPlayHead pieceHead;
+    BlockPlayHead blockHead;
     std::atomic<bool> firstBlockSeen { false };
     bool firstBlockReported = false;
 
