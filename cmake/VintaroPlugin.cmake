@@ -62,15 +62,20 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11 PkgConfig::VINTARO_PULSE)
 endif()
 
-target_link_libraries (Vintaro
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_gui_extra
-    PUBLIC
-        vintaro_codecs
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+# The framework's modules and flags of a plug-in target built on the same JUCE as Vintaro.
+function (vintaro_link_juce_modules target)
+    target_link_libraries (${target}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_audio_processors
+            juce::juce_gui_extra
+        PUBLIC
+            vintaro_codecs
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_warning_flags)
+endfunction()
+
+vintaro_link_juce_modules (Vintaro)
 
 if (WIN32)
     target_link_libraries (Vintaro PUBLIC ole32)
