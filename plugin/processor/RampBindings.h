@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** RampBindings.xml: pairs of ramp keys that trigger together. Read on every lookup and
-    rewritten whole on every change; an unreadable file behaves as an empty one. */
+    rewritten whole on every change; an unreadable file behaves as an empty one. Message
+    thread (the editor, the floating window, ramp triggers); no lock: the last writer wins. */
 class RampBindings
 {
 public:

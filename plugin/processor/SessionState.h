@@ -30,7 +30,8 @@ struct SlotRecord
     std::shared_ptr<juce::XmlElement> element;
 };
 
-/** The session state's XML form: the root, its slot elements and the hotkey texts. */
+/** The session state's XML form: the root, its slot elements and the hotkey texts. Pure
+    functions over XML: any thread, no lock. */
 class SessionState
 {
 public:
