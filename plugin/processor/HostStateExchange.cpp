@@ -37,14 +37,14 @@ void HostStateExchange::refreshIfDirty (bool includePluginChanges)
 
 void HostStateExchange::runPendingRestore()
 {
-    std::unique_ptr<juce::MemoryBlock> state;
+    std::unique_ptr<PendingRestore> state;
     {
         const juce::ScopedLock sl (lock);
         state = std::move (pendingRestore);
     }
     if (state != nullptr)
     {
-        restore (*state);
+        restore (*state->root);
         dirty = true;
     }
 }
@@ -77,14 +77,15 @@ void HostStateExchange::getState (juce::MemoryBlock& destination)
 
     // The message thread is busy (or waiting for us): the newest complete state.
     const juce::ScopedLock sl (lock);
-    destination = pendingRestore != nullptr ? *pendingRestore : lastState;
+    destination = pendingRestore != nullptr ? pendingRestore->bytes : lastState;
 }
 
-void HostStateExchange::setState (const void* data, int sizeInBytes)
+void HostStateExchange::setState (const void* data, int sizeInBytes, std::unique_ptr<juce::XmlElement> root)
 {
+    jassert (root != nullptr);
     {
         const juce::ScopedLock sl (lock);
-        pendingRestore = std::make_unique<juce::MemoryBlock> (data, (size_t) sizeInBytes);
+        pendingRestore.reset (new PendingRestore { juce::MemoryBlock (data, (size_t) sizeInBytes), std::move (root) });
     }
 
     if (onMessageThread())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
@@ -25,15 +26,15 @@ public:
     static constexpr int hostWaitMs = 3000;
 
     using SaveFn = std::function<void (juce::MemoryBlock&)>;
-    using RestoreFn = std::function<void (const juce::MemoryBlock&)>;
+    using RestoreFn = std::function<void (const juce::XmlElement&)>;
 
     /** Both run on the message thread only. */
     HostStateExchange (SaveFn save, RestoreFn restore);
     ~HostStateExchange();
 
     void getState (juce::MemoryBlock& destination);
-    /** data: a state block the caller has checked. */
-    void setState (const void* data, int sizeInBytes);
+    /** data: a state block, root: what the caller read from it (read once, restored as is). */
+    void setState (const void* data, int sizeInBytes, std::unique_ptr<juce::XmlElement> root);
 
     /** Something the chain's own settings hold has changed. */
     void markDirty() noexcept { dirty = true; }
@@ -56,7 +57,12 @@ private:
     RestoreFn restore;
     juce::CriticalSection lock;
     juce::MemoryBlock lastState;
-    std::unique_ptr<juce::MemoryBlock> pendingRestore;
+    struct PendingRestore
+    {
+        juce::MemoryBlock bytes; ///< handed back to a save until the restore has run
+        std::unique_ptr<juce::XmlElement> root;
+    };
+    std::unique_ptr<PendingRestore> pendingRestore;
     std::atomic<bool> dirty { false }, pluginChanged { false };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 

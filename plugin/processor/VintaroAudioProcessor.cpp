@@ -25,7 +25,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
               triggerRamp (index, isStart);
       }),
       hostState ([this] (juce::MemoryBlock& destination) { saveState (destination); },
-                 [this] (const juce::MemoryBlock& block) { restoreState (block); })
+                 [this] (const juce::XmlElement& root) { restoreState (root); })
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
@@ -179,9 +179,9 @@ void VintaroAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     DiagnosticLog::appendEditorTrace ("setState begin");
-    const auto root = SessionState::readStateBlock (data, sizeInBytes);
+    auto root = SessionState::readStateBlock (data, sizeInBytes);
     if (root != nullptr && SessionState::isStateRoot (*root))
-        hostState.setState (data, sizeInBytes);
+        hostState.setState (data, sizeInBytes, std::move (root));
 }
 
 void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
@@ -194,26 +194,22 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
     copyXmlToBinary (root, destination);
 }
 
-void VintaroAudioProcessor::restoreState (const juce::MemoryBlock& block)
+void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 {
-    const auto root = SessionState::readStateBlock (block.getData(), (int) block.getSize());
-    if (root == nullptr || ! SessionState::isStateRoot (*root))
-        return;
-
-    monoProcessing = root->getBoolAttribute ("monoProcessing", false);
-    const int savedInstUid = root->getIntAttribute ("instUid", 0);
+    monoProcessing = root.getBoolAttribute ("monoProcessing", false);
+    const int savedInstUid = root.getIntAttribute ("instUid", 0);
     if (savedInstUid >= SessionState::minInstUid)
         chain.setInstUid (savedInstUid);
 
     auto& display = RecorderDisplaySettings::get();
-    if (const auto values = SessionState::readDisplayValues (*root, display.getValues()))
+    if (const auto values = SessionState::readDisplayValues (root, display.getValues()))
     {
         display.setValues (*values);
         display.applyTheme (values->theme);
         display.saveDisplaySettings();
     }
 
-    persistence.restoreSlots (*root);
+    persistence.restoreSlots (root);
     slotNames.apply();
 
     // Hotkeys are registered from a posted callback, so the restore never waits for the

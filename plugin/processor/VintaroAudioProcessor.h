@@ -221,7 +221,7 @@ private:
 
     PluginLoader::Settings loadSettings() const;
     void saveState (juce::MemoryBlock& destination);
-    void restoreState (const juce::MemoryBlock& block);
+    void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessor)
