@@ -47,4 +47,17 @@ inline constexpr const char* logEndTail = u8" 个";
 //============================================================================== scanning
 inline constexpr const char* scanPreparing = u8"准备扫描...";
 inline constexpr const char* scanScanning = u8"正在扫描: ";
+
+//============================================================================== scan list dialogs
+inline constexpr const char* scanPathsTitle = u8"管理扫描路径";
+inline constexpr const char* scanPathsAdd = u8"添加...";
+inline constexpr const char* scanPathsRemove = u8"删除所选";
+inline constexpr const char* scanPathsChooser = u8"选择一个插件安装目录";
+inline constexpr const char* blacklistTitle = u8"插件黑名单";
+inline constexpr const char* blacklistAdd = u8"添加文件...";
+inline constexpr const char* blacklistRemove = u8"解除拉黑";
+inline constexpr const char* blacklistChooser = u8"选择要拉黑的插件文件";
+inline constexpr const char* blacklistHint = u8"名单里的插件扫描时直接跳过，连扫描子进程都不启动。\n"
+                                             u8"条目按忽略大小写的子串匹配路径，填完整路径或文件名片段都可以。";
+inline constexpr const char* closeDialog = u8"关闭";
 } // namespace UiText
