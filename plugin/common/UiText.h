@@ -60,4 +60,7 @@ inline constexpr const char* blacklistChooser = u8"选择要拉黑的插件文�
 inline constexpr const char* blacklistHint = u8"名单里的插件扫描时直接跳过，连扫描子进程都不启动。\n"
                                              u8"条目按忽略大小写的子串匹配路径，填完整路径或文件名片段都可以。";
 inline constexpr const char* closeDialog = u8"关闭";
+
+//============================================================================== notices
+inline constexpr const char* noticeOk = u8"知道了";
 } // namespace UiText
