@@ -59,7 +59,9 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     pkg_check_modules (VINTARO_X11 REQUIRED IMPORTED_TARGET x11)
     # System sound is captured from the sound server's monitor sources.
     pkg_check_modules (VINTARO_PULSE REQUIRED IMPORTED_TARGET libpulse)
-    target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11 PkgConfig::VINTARO_PULSE)
+    # The font with Chinese glyphs is found through the system's font configuration.
+    pkg_check_modules (VINTARO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11 PkgConfig::VINTARO_PULSE PkgConfig::VINTARO_FONTCONFIG)
 endif()
 
 # The framework's modules and flags of a plug-in target built on the same JUCE as Vintaro.

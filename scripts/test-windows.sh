@@ -44,9 +44,12 @@ run_tests() {
   ctest --output-on-failure --timeout 600 -j 1
 }
 
-# Wine's user32 needs a display for hotkeys and input; the tests get a private X server.
-if [ "${1:-}" = "--on-display" ] || [ -n "${DISPLAY:-}" ]; then
+# Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X
+# server with a window manager.
+if [ "${1:-}" = "--on-display" ]; then
   run_tests
+elif [ -n "${DISPLAY:-}" ]; then
+  bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
 else
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --on-display
+  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
 fi

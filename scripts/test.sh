@@ -17,11 +17,12 @@ eval "$sound_env"
 status=0
 (
   cd "$build"
-  # Tests that need a display get a private X server.
+  # Tests that need a display get a private X server with a window manager; the screen is
+  # large enough for the editor at twice its size.
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j 2
+    xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" ctest --output-on-failure --timeout 600 -j 2
   else
-    ctest --output-on-failure --timeout 600 -j 2
+    bash "$root/scripts/desktop-session.sh" ctest --output-on-failure --timeout 600 -j 2
   fi
 ) || status=$?
 

@@ -63,4 +63,47 @@ inline constexpr const char* closeDialog = u8"关闭";
 
 //============================================================================== notices
 inline constexpr const char* noticeOk = u8"知道了";
+
+//============================================================================== editor
+inline constexpr const char* unknownVendor = u8"未知厂家";
+inline constexpr const char* emptyRack = u8"链上没有插件";
+inline constexpr const char* refreshList = u8"刷新插件列表";
+inline constexpr const char* skipCurrent = u8"跳过当前插件";
+inline constexpr const char* skipping = u8"正在跳过并拉黑: ";
+inline constexpr const char* currentFile = u8"当前文件";
+inline constexpr const char* scanningPercent = u8"扫描中 ";
+inline constexpr const char* elapsedOpen = u8"  (已用 ";
+inline constexpr const char* stuckHint = u8"  卡住了可点「跳过当前插件」拉黑它";
+inline constexpr const char* pluginCountHead = u8"共 ";
+inline constexpr const char* pluginCountTail = u8" 个插件";
+inline constexpr const char* monoOn = u8"声道：单";
+inline constexpr const char* monoOff = u8"声道：立体";
+inline constexpr const char* buildTimeHead = u8"最后更新版本时间：";
+
+//============================================================================== editor messages
+inline constexpr const char* loadFailedTitle = u8"插件加载失败";
+inline constexpr const char* loadFailedHead = u8"无法加载「";
+inline constexpr const char* loadFailedMiddle = u8"」：\n";
+inline constexpr const char* loadFailedDefault = u8"未知原因（该插件可能不兼容当前宿主环境）。";
+inline constexpr const char* notAPluginTitle = u8"无法识别插件";
+inline constexpr const char* notAPlugin = u8"这个文件不是有效的 VST3 插件，或者缺少运行所需的组件。";
+inline constexpr const char* missingTitle = u8"链上有插件本机没装";
+inline constexpr const char* missingHead = u8"重新打开这个工程时，链上有 ";
+inline constexpr const char* missingCount = u8" 个插件在这台机器上没找到：\n\n";
+inline constexpr const char* missingExplanation =
+    u8"\n\n它们没有被丢掉：链上的原位置各留了一条红色的\"未安装\"占位行，顺序、名字和全部参数都还在工程里。占位行自己不发声，也不挡别的插件发声，链照常工作。"
+    u8"\n\n把插件装回原来的位置，再点一次\"刷新插件列表\"——扫描结束后这些红色行会自己变回正常行并接回原参数，不用重开工程。这期间照常保存也不会丢。"
+    u8"\n\n请不要凭这个提示就手动重新添加——那样链上会多出一份。";
+
+//============================================================================== chain import
+inline constexpr const char* importFailedTitle = u8"导入失败";
+inline constexpr const char* importParseFailed = u8"无法把这个文件当 Studio One 效果链解析：\n";
+inline constexpr const char* importNothing =
+    u8"这条链里没有可导入的第三方 VST3。\nStudio One 原生效果（Pro EQ、Ampire 这类）没有可加载的二进制，无法在外部宿主里运行。";
+inline constexpr const char* importMenuCount = u8" 个 VST3）";
+inline constexpr const char* importDoneTitle = u8"效果链导入完成";
+inline constexpr const char* importLoadedHead = u8"已按链顺序导入 ";
+inline constexpr const char* importLoadedTail = u8" 个第三方 VST3 到链尾。";
+inline constexpr const char* importNotFound = u8"\n\n未找到（请先扫描或用\"浏览...\"加入）：\n";
+inline constexpr const char* importSkipped = u8"\n\n跳过的 Studio One 原生效果：\n";
 } // namespace UiText

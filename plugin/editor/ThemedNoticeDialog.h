@@ -18,6 +18,8 @@ public:
     std::function<void()> onClose;
 
     void setButtonLookAndFeel (juce::LookAndFeel*);
+    const juce::String& getTitle() const { return title; }
+    const juce::String& getMessage() const { return message; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,47 +1,438 @@
 #include "VintaroAudioProcessorEditor.h"
 
+#include "CjkTypeface.h"
+#include "plugin/common/UiText.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
+using UiText::str;
+
+namespace
+{
+constexpr const char* headerIconSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 24 24" fill="none" stroke="#FF9EC4" )"
+    R"(stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M2 13a2 2 0 0 0 2-2V7a2 2 0 0 1 4 0v13a2 2 )"
+    R"(0 0 0 4 0V4a2 2 0 0 1 4 0v13a2 2 0 0 0 4 0v-4a2 2 0 0 1 2-2"/></svg>)";
+
+constexpr const char* footerNotice =
+    u8"点「加载插件」或「浏览...」把插件加到链尾；点行名打开插件界面，上下拖动行可调整顺序。"
+    u8"渐变：点行右侧「●」让插件待命，再用「启动效果 / 停止效果」或右键设置的全局快捷键控制。";
+
+const juce::Colour labelInk (0xFF6E5C68);
+const juce::Colour statusInk (0xFF8A7683);
+constexpr int timerHz = 30;
+constexpr int filePollTicks = 15;
+constexpr juce::int64 scanButtonLockMs = 60000;
+} // namespace
+
+juce::Rectangle<int> VintaroAudioProcessorEditor::sizeForSlots (int numSlots)
+{
+    return { editorWidth, 484 + juce::jmax (156, 32 * numSlots) };
+}
+
+juce::String VintaroAudioProcessorEditor::buildTimeText()
+{
+    return str (UiText::buildTimeHead) + __DATE__ + " " + __TIME__;
+}
+
+//============================================================================== construction
 VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    setSize (640, 420);
-    refreshSlotLines();
-    startTimerHz (30);
+    CjkTypeface::installAsDefault();
+    VintaroAudioProcessor::appendEditorTrace ("editor ctor begin");
+    setResizable (true, false);
+
+    setUpPicker();
+    setUpDiscoveryButtons();
+    setUpRampControls();
+    setUpMonoButton();
+    for (auto* c : themedControls())
+    {
+        c->setLookAndFeel (&customLookAndFeel);
+        customLookAndFeel.registerAnimated (c);
+    }
+
+    headerIcon = juce::Drawable::createFromImageData (headerIconSvg, strlen (headerIconSvg));
+    addMouseListener (this, true);
+
+    lastScanFinishedCount = processor.getScanFinishedCount();
+    updatePluginList();
+    VintaroAudioProcessor::appendEditorTrace ("editor: after updatePluginList");
+    updateHotkeyButtonTexts();
+    rebuildChainRack();
+    VintaroAudioProcessor::appendEditorTrace ("editor: after rebuildChainRack");
+    startTimerHz (timerHz);
+    VintaroAudioProcessor::appendEditorTrace ("editor ctor end");
 }
 
+juce::Array<juce::Component*> VintaroAudioProcessorEditor::themedControls()
+{
+    return { &refreshButton, &browseButton, &scanPathsButton, &importButton, &skipButton, &blacklistButton,
+             &startButton, &stopButton, &fadeInSlider, &fadeOutSlider, &wetDryKnob, &monoButton,
+             &pluginPicker, &targetBox, &linkBox };
+}
+
+void VintaroAudioProcessorEditor::attachLabel (juce::Label& label, const char* text, juce::Component& owner)
+{
+    label.setText (str (text), juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, labelInk);
+    label.setFont (juce::Font (13.0f));
+    label.attachToComponent (&owner, true);
+}
+
+void VintaroAudioProcessorEditor::setUpDiscoveryButtons()
+{
+    const std::pair<juce::TextButton*, const char*> buttons[] = {
+        { &refreshButton, UiText::refreshList }, { &browseButton, u8"浏览..." }, { &scanPathsButton, u8"管理扫描路径..." },
+        { &importButton, u8"效果导入" },        { &skipButton, UiText::skipCurrent }, { &blacklistButton, u8"黑名单..." }
+    };
+    for (const auto& [button, text] : buttons)
+    {
+        button->setButtonText (str (text));
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+
+    statusLabel.setJustificationType (juce::Justification::centred);
+    statusLabel.setFont (juce::Font (12.0f));
+    statusLabel.setColour (juce::Label::textColourId, statusInk);
+    addAndMakeVisible (statusLabel);
+
+    importButton.setTooltip (str (u8"选择 Studio One 的效果链存档（.multipreset / .fxchain / .song），把链上的第三方 VST3 按顺序加到当前链尾并恢复各自状态；"
+                                  u8"Studio One 原生效果无法在外部加载，会被跳过"));
+    skipButton.setEnabled (false);
+    skipButton.setTooltip (str (u8"扫描卡在某个插件上时点这里：立刻放弃当前这个文件继续往下扫，并把它加入黑名单（之后每轮扫描都直接跳过它，可在\"黑名单...\"里解除）"));
+}
+
+void VintaroAudioProcessorEditor::setUpMonoButton()
+{
+    addAndMakeVisible (monoButton);
+    monoButton.addListener (this);
+    monoButton.setClickingTogglesState (true);
+    monoButton.setToggleState (processor.isMonoProcessing(), juce::dontSendNotification);
+    monoButton.setTooltip (str (u8"单声道处理模式：开启后进/出效果链各把信号折叠成单声道（L=R），消除本插件挂在单声道轨道上时宿主立体声↔单声道往返造成的相位抵消（音质发虚变薄）。"
+                                u8"立体声轨道上一般无需开启。点击切换以便 A/B 对比"));
+    updateMonoButtonText();
+}
+
+//============================================================================== destruction
 VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 {
+    VintaroAudioProcessor::appendEditorTrace ("editor dtor begin");
     stopTimer();
-}
+    removeMouseListener (this);
+    scanPathsDialog.reset();
+    blacklistDialog.reset();
+    noticeDialog.reset();
+    fileChooser.reset();
 
-void VintaroAudioProcessorEditor::timerCallback()
-{
-    if (processor.getChainGeneration() != seenGeneration)
+    // Nothing may refer to the look and feel once it goes.
+    for (auto* c : themedControls())
     {
-        refreshSlotLines();
-        repaint();
+        customLookAndFeel.unregisterAnimated (c);
+        c->setLookAndFeel (nullptr);
     }
 }
 
-void VintaroAudioProcessorEditor::refreshSlotLines()
+//============================================================================== layout
+void VintaroAudioProcessorEditor::resized()
 {
-    seenGeneration = processor.getChainGeneration();
-    slotLines.clear();
-    for (int i = 0; i < processor.getNumSlots(); ++i)
-        slotLines.add (juce::String (i + 1) + ". " + processor.getSlotDisplayName (i)
-                       + (processor.isSlotEnabled (i) ? "" : " (off)"));
+    auto area = getLocalBounds().reduced (20);
+    area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
+    headerArea = area.removeFromTop (28);
+    area.removeFromTop (6);
+
+    const int n = processor.getNumSlots();
+    const int rackHeight = 32 * n < 156 ? 176 : 32 * n + 20;
+    auto band = area.removeFromTop (rackHeight);
+    rackArea = band.withWidth (juce::jmin (216, band.getWidth()));
+    pickerCardArea = band.withTrimmedLeft (juce::jmin (226, band.getWidth()));
+    layoutPickerCard (pickerCardArea.reduced (10));
+
+    area.removeFromTop (10);
+    rampCardArea = area;
+    auto inner = rampCardArea.reduced (10);
+    inner.removeFromTop (layoutRampCard (inner));
+    inner.removeFromTop (6);
+
+    footerNoteArea = inner.removeFromTop (66);
+    auto footerRow = footerNoteArea.withTrimmedTop (juce::jmax (0, footerNoteArea.getHeight() - 24));
+    monoButton.setBounds (footerRow.removeFromLeft (juce::jmin (inner.getWidth(), 120)));
+    footerRow.removeFromLeft (8);
+    buildInfoArea = footerRow;
+
+    for (juce::Component* dialog : { (juce::Component*) scanPathsDialog.get(), (juce::Component*) blacklistDialog.get(),
+                                     (juce::Component*) noticeDialog.get() })
+        if (dialog != nullptr)
+            dialog->setCentrePosition (getWidth() / 2, getHeight() / 2);
 }
 
+//============================================================================== painting
 void VintaroAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1e1f24));
-    g.setColour (juce::Colours::white);
-    g.setFont (20.0f);
-    g.drawText (VintaroAudioProcessor::pluginName, getLocalBounds().removeFromTop (40), juce::Justification::centred);
+    if (! firstPaintLogged)
+    {
+        firstPaintLogged = true;
+        VintaroAudioProcessor::appendEditorTrace ("editor first paint");
+    }
+    paintBackground (g);
+    paintCard (g, rackArea, juce::Colour (CustomLookAndFeel::pink));
+    paintCard (g, pickerCardArea, juce::Colour (CustomLookAndFeel::sky));
+    paintCard (g, rampCardArea, juce::Colour (0xFFCBA6E4));
+    paintHeader (g);
 
-    g.setFont (15.0f);
-    auto area = getLocalBounds().reduced (16).withTrimmedTop (40);
-    for (const auto& line : slotLines)
-        g.drawText (line, area.removeFromTop (22), juce::Justification::centredLeft);
+    if (processor.getNumSlots() == 0 && ! rackArea.isEmpty())
+    {
+        g.setColour (juce::Colour (0xFFDCC4D0));
+        g.setFont (juce::Font (12.0f));
+        g.drawText (str (UiText::emptyRack), rackArea, juce::Justification::centred, true);
+    }
+    paintFooter (g);
+}
+
+void VintaroAudioProcessorEditor::paintBackground (juce::Graphics& g) const
+{
+    const float w = (float) getWidth();
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white, 0.0f, juce::Colour (0xFFFFE9F2), (float) getHeight()));
+    g.fillAll();
+
+    const struct { juce::uint32 colour; float alpha, x, y0, y1; } glows[] = {
+        { CustomLookAndFeel::sky, 0.09f, 0.2f * w, -60.0f, 200.0f },
+        { CustomLookAndFeel::rose, 0.08f, 0.8f * w, -60.0f, 200.0f },
+        { CustomLookAndFeel::pink, 0.07f, 0.5f * w, 14.0f, 130.0f },
+    };
+    for (const auto& glow : glows)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (glow.colour).withAlpha (glow.alpha), glow.x, glow.y0,
+                                                 juce::Colours::transparentBlack, glow.x, glow.y1, true));
+        g.fillRect (getLocalBounds());
+    }
+}
+
+void VintaroAudioProcessorEditor::paintCard (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent) const
+{
+    if (area.getWidth() < 1 || area.getHeight() < 1)
+        return;
+    const auto r = area.toFloat();
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white, r.getY(),
+                                                       accent.interpolatedWith (juce::Colours::white, 0.94f), r.getBottom()));
+    g.fillRoundedRectangle (r, 10.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.drawLine (r.getX() + 10.0f, r.getY() + 1.0f, r.getRight() - 10.0f, r.getY() + 1.0f, 1.0f);
+    g.setColour (accent.withAlpha (0.35f));
+    g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f, 10.0f, 1.0f);
+}
+
+void VintaroAudioProcessorEditor::paintHeader (juce::Graphics& g)
+{
+    if (headerArea.getWidth() <= 0 || headerArea.getHeight() <= 0)
+        return;
+
+    const int side = headerArea.getHeight() + 6;
+    const juce::Rectangle<int> iconBox (headerArea.getX(), headerArea.getY() + headerArea.getHeight() / 2 - side / 2, side, side);
+    if (headerIcon != nullptr)
+        headerIcon->drawWithin (g, iconBox.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+
+    if (titlePathWidth != headerArea.getWidth())
+    {
+        // Outlining the glyphs is the costly part: once per header width, not per frame.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (juce::Font (17.0f, juce::Font::bold), VintaroAudioProcessor::pluginName,
+                              (float) headerArea.getX(), (float) headerArea.getY(), (float) headerArea.getWidth(),
+                              (float) headerArea.getHeight(), juce::Justification::centred, 1, 0.0f);
+        titlePath.clear();
+        glyphs.createPath (titlePath);
+        titlePathWidth = headerArea.getWidth();
+    }
+
+    juce::DropShadow (juce::Colour (CustomLookAndFeel::sky).withAlpha (0.35f), 12, {}).drawForPath (g, titlePath);
+    const auto titleBounds = titlePath.getBounds();
+    juce::ColourGradient titleFill (juce::Colour (CustomLookAndFeel::sky), titleBounds.getX(), 0.0f,
+                                    juce::Colour (CustomLookAndFeel::rose), titleBounds.getRight(), 0.0f, false);
+    titleFill.addColour (0.5, juce::Colour (CustomLookAndFeel::pink));
+    g.setGradientFill (titleFill);
+    g.fillPath (titlePath);
+
+    const float cx = (float) (headerArea.getX() + headerArea.getWidth() / 2);
+    juce::ColourGradient underline (juce::Colours::transparentBlack, cx - 100.0f, 0.0f, juce::Colours::transparentBlack, cx + 100.0f, 0.0f, false);
+    underline.addColour (0.18, juce::Colour (CustomLookAndFeel::sky).withAlpha (0.6f));
+    underline.addColour (0.5, juce::Colour (CustomLookAndFeel::pink).withAlpha (0.6f));
+    underline.addColour (0.82, juce::Colour (CustomLookAndFeel::rose).withAlpha (0.6f));
+    g.setGradientFill (underline);
+    g.fillRect (cx - 100.0f, (float) headerArea.getBottom() - 1.0f, 200.0f, 1.0f);
+}
+
+void VintaroAudioProcessorEditor::paintFooter (juce::Graphics& g) const
+{
+    if (! footerNoteArea.isEmpty())
+    {
+        g.setColour (juce::Colour (0xFF7E6C78));
+        g.setFont (juce::Font (13.0f));
+        g.drawFittedText (str (footerNotice), footerNoteArea, juce::Justification::centredTop, 4, 1.0f);
+    }
+    if (! buildInfoArea.isEmpty())
+    {
+        g.setColour (juce::Colour (0xFFA2949E));
+        g.setFont (juce::Font (11.0f));
+        g.drawText (buildTimeText(), buildInfoArea, juce::Justification::centredLeft, false);
+    }
+}
+
+//============================================================================== input
+void VintaroAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! treeOpen || pluginTree == nullptr || ! pluginTree->isVisible())
+        return;
+    auto* target = e.eventComponent;
+    const bool onPicker = target == pluginTree.get() || target == &pluginPicker || pluginPicker.isParentOf (target);
+    if (! onPicker)
+    {
+        treeOpen = false;
+        pluginTree->setVisible (false);
+    }
+}
+
+void VintaroAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == &refreshButton)
+        processor.startPluginScan();
+    else if (button == &browseButton)
+        browseForPlugin();
+    else if (button == &scanPathsButton)
+        openScanPathsDialog();
+    else if (button == &importButton)
+        chooseStudioOneFile();
+    else if (button == &skipButton)
+        skipCurrentScanFile();
+    else if (button == &blacklistButton)
+        openBlacklistDialog();
+    else if (button == &monoButton)
+    {
+        processor.setMonoProcessing (monoButton.getToggleState());
+        updateMonoButtonText();
+    }
+    else if (button == &startButton || button == &stopButton)
+        processor.triggerRamp (targetSlotIndex, button == &startButton);
+}
+
+void VintaroAudioProcessorEditor::skipCurrentScanFile()
+{
+    const auto path = processor.getCurrentScanFile();
+    processor.requestSkipCurrentPlugin();
+    const auto name = path.isEmpty() ? str (UiText::currentFile) : juce::File::createFileWithoutCheckingPath (path).getFileName();
+    statusLabel.setText (str (UiText::skipping) + name, juce::dontSendNotification);
+}
+
+void VintaroAudioProcessorEditor::updateMonoButtonText()
+{
+    monoButton.setButtonText (str (monoButton.getToggleState() ? UiText::monoOn : UiText::monoOff));
+}
+
+void VintaroAudioProcessorEditor::updatePluginCountText()
+{
+    if (! processor.isScanning())
+        statusLabel.setText (str (UiText::pluginCountHead) + juce::String (processor.getKnownPluginList().getNumTypes())
+                                 + str (UiText::pluginCountTail),
+                             juce::dontSendNotification);
+}
+
+//============================================================================== dialogs
+template <typename Dialog>
+void VintaroAudioProcessorEditor::openDialog (std::unique_ptr<Dialog>& holder)
+{
+    if (holder != nullptr)
+        return;
+    holder = std::make_unique<Dialog> (processor);
+    holder->setButtonsLookAndFeel (&customLookAndFeel);
+    addAndMakeVisible (*holder);
+    holder->setCentrePosition (getWidth() / 2, getHeight() / 2);
+
+    auto* dialog = holder.get();
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    holder->onClose = [self, dialog, &holder]
+    {
+        dialog->exitModalState (0);
+        // The dialog's own button handler is still running: delete it afterwards.
+        juce::MessageManager::callAsync ([self, dialog, &holder]
+        {
+            if (self != nullptr && holder.get() == dialog)
+                holder.reset();
+        });
+    };
+    holder->enterModalState (true);
+}
+
+void VintaroAudioProcessorEditor::openScanPathsDialog() { openDialog (scanPathsDialog); }
+void VintaroAudioProcessorEditor::openBlacklistDialog() { openDialog (blacklistDialog); }
+
+//============================================================================== timer
+void VintaroAudioProcessorEditor::timerCallback()
+{
+    if (++bindingsPollCounter >= filePollTicks)
+    {
+        bindingsPollCounter = 0;
+        if (VintaroAudioProcessor::getRampBindingsFile().getLastModificationTime().toMilliseconds() != bindingsFileTime)
+            refreshLinkBox();
+    }
+    if (processor.getChainGeneration() != lastChainGeneration)
+        rebuildChainRack();
+    if (noticeDialog == nullptr && ! processor.getMissingReport().isEmpty())
+        showMissingReport();
+    if (pendingEditorSlot >= 0 && --pendingEditorTicks < 1)
+        pendingEditorSlot = -1; // the hosted editor window opens here once it exists
+
+    showRampDisplay();
+    if (++namesPollCounter >= filePollTicks)
+    {
+        namesPollCounter = 0;
+        if (processor.loadSlotNames())
+            refreshTargetBox();
+    }
+    updateScanDisplay();
+}
+
+void VintaroAudioProcessorEditor::updateScanDisplay()
+{
+    const bool scanning = processor.isScanning();
+    if (scanning)
+    {
+        skipButton.setEnabled (true);
+        const auto now = juce::Time::currentTimeMillis();
+        const bool longScan = now - processor.getScanStartMs() > scanButtonLockMs;
+        refreshButton.setButtonText (longScan ? str (UiText::refreshList)
+                                              : str (UiText::scanningPercent) + juce::String ((int) (processor.getScanProgress() * 100.0f)) + "%");
+        refreshButton.setEnabled (longScan);
+
+        auto status = processor.getScanStatusText();
+        const auto idleSeconds = (now - processor.getLastScanActivityMs()) / 1000;
+        if (idleSeconds >= 3)
+            status << str (UiText::elapsedOpen) << juce::String (idleSeconds) << " s)";
+        if (idleSeconds >= 20)
+            status << str (UiText::stuckHint);
+        statusLabel.setText (status, juce::dontSendNotification);
+    }
+    else if (wasScanning)
+    {
+        refreshButton.setButtonText (str (UiText::refreshList));
+        refreshButton.setEnabled (true);
+        skipButton.setEnabled (false);
+        updatePluginCountText();
+    }
+    wasScanning = scanning;
+
+    if (processor.getScanFinishedCount() != lastScanFinishedCount && ! treeOpen)
+    {
+        lastScanFinishedCount = processor.getScanFinishedCount();
+        updatePluginList();
+    }
+}
+
+//============================================================================== rack
+void VintaroAudioProcessorEditor::rebuildChainRack()
+{
+    lastChainGeneration = processor.getChainGeneration();
+    refreshTargetBox();
+    setSize (sizeForSlots (processor.getNumSlots()).getWidth(), sizeForSlots (processor.getNumSlots()).getHeight());
+    resized();
+    repaint();
 }

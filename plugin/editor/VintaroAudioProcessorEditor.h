@@ -1,26 +1,165 @@
 #pragma once
 
+#include "CustomLookAndFeel.h"
+#include "HotkeyButton.h"
+#include "NoPopupComboBox.h"
+#include "PluginTreePanelComponent.h"
+#include "ThemedNoticeDialog.h"
+#include "plugin/discovery/BlacklistComponent.h"
+#include "plugin/discovery/ScanPathsComponent.h"
+#include "plugin/import/StudioOneChainImport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VintaroAudioProcessor;
 
-/** The plug-in's window. Holds no chain state: it polls the processor at 30 Hz. */
+/** The plug-in's window: a 620 px wide panel whose height follows the slot count, with the
+    header, the chain rack, the plug-in card (picker and discovery buttons), the ramp card and
+    a footer. It holds no chain state: it polls the processor at 30 Hz and writes back only
+    through processor operations. It owns every window it opens (notices, dialogs, choosers),
+    which die with it.
+
+    Message thread only. Its sources, by concern:
+    - VintaroAudioProcessorEditor.cpp: construction, layout, painting, the timer, buttons;
+    - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
+    - VintaroAudioProcessorEditorRamp.cpp: the ramp card;
+    - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import. */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    private juce::Timer
+                                    public juce::Button::Listener,
+                                    public juce::ComboBox::Listener,
+                                    public juce::Slider::Listener,
+                                    public juce::Timer
 {
 public:
+    static constexpr int editorWidth = 620;
+
     explicit VintaroAudioProcessorEditor (VintaroAudioProcessor&);
     ~VintaroAudioProcessorEditor() override;
 
+    /** 620 × (484 + max(156, 32 × rows)). */
+    static juce::Rectangle<int> sizeForSlots (int numSlots);
+    static juce::String buildTimeText();
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void timerCallback() override;
+
+    //============================================================================== operations
+    void updatePluginList();
+    void refreshPluginTree();
+    void rebuildChainRack();
+    void refreshTargetBox();
+    void refreshLinkBox();
+    void loadTargetValues();
+    void updateHotkeyButtonTexts();
+    void showNotice (const juce::String& title, const juce::String& message);
+    void showLoadResult (bool success, const juce::String& name);
+    void updateMonoButtonText();
+    void updatePluginCountText();
+    void openScanPathsDialog();
+    void openBlacklistDialog();
+    /** Parses a Studio One file, lets the user pick a chain when there are several, imports it. */
+    void importStudioOneFile (const juce::File&);
+    void importChain (const StudioOneChainImport::Chain&);
+    /** What the picker's panel does with a pick and the browse button with a chosen file. */
+    void pickPlugin (int index);
+    void addBrowsedFile (const juce::File&);
+
+    //============================================================================== what the user sees (tests)
+    NoPopupComboBox& getPicker() { return pluginPicker; }
+    PluginTreePanelComponent& getPluginTree() { return *pluginTree; }
+    bool isTreeOpen() const { return treeOpen; }
+    const juce::Array<juce::PluginDescription>& getFilteredPlugins() const { return filteredPlugins; }
+    juce::Label& getStatusLabel() { return statusLabel; }
+    ThemedNoticeDialog* getNoticeDialog() const { return noticeDialog.get(); }
+    ScanPathsComponent* getScanPathsDialog() const { return scanPathsDialog.get(); }
+    BlacklistComponent* getBlacklistDialog() const { return blacklistDialog.get(); }
+    CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
+    juce::Rectangle<int> getRackArea() const { return rackArea; }
+    juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
+    juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
+    juce::Rectangle<int> getHeaderArea() const { return headerArea; }
+    int getTargetSlotIndex() const { return targetSlotIndex; }
 
 private:
     VintaroAudioProcessor& processor;
-    int seenGeneration = -1;
-    juce::StringArray slotLines;
+    juce::Array<juce::PluginDescription> filteredPlugins;
+    juce::Array<juce::PluginDescription> allPlugins;
+    NoPopupComboBox pluginPicker;
+    std::unique_ptr<PluginTreePanelComponent> pluginTree;
+    bool treeOpen = false;
+    bool suppressFilterEvents = false;
+    juce::TextButton refreshButton;
+    juce::TextButton browseButton;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::TextButton scanPathsButton;
+    std::unique_ptr<ScanPathsComponent> scanPathsDialog;
+    juce::TextButton importButton;
+    juce::TextButton skipButton;
+    juce::TextButton blacklistButton;
+    std::unique_ptr<BlacklistComponent> blacklistDialog;
+    std::unique_ptr<ThemedNoticeDialog> noticeDialog;
+    juce::ComboBox targetBox;
+    juce::Label targetLabel;
+    juce::ComboBox linkBox;
+    juce::Label linkLabel;
+    juce::int64 bindingsFileTime = 0;
+    int bindingsPollCounter = 0;
+    int targetSlotIndex = -1;
+    int targetSlotUid = 0;
+    int namesPollCounter = 0;
+    juce::TextButton monoButton;
+    HotkeyButton startButton, stopButton;
+    juce::Slider fadeInSlider, fadeOutSlider;
+    juce::Label fadeInLabel, fadeOutLabel;
+    juce::Slider wetDryKnob;
+    juce::Label wetDryLabel;
+    juce::Label pickerLabel;
+    int lastChainGeneration = -1;
+    int pendingEditorSlot = -1, pendingEditorTicks = 0;
+    CustomLookAndFeel customLookAndFeel;
+    juce::Label statusLabel;
+    int lastScanFinishedCount = 0;
+    bool wasScanning = false;
+    juce::Rectangle<int> headerArea;
+    std::unique_ptr<juce::Drawable> headerIcon;
+    juce::Path titlePath;
+    int titlePathWidth = -1;
+    juce::Rectangle<int> rackArea, pickerCardArea, rampCardArea, footerNoteArea, buildInfoArea;
+    bool firstPaintLogged = false;
 
-    void timerCallback() override;
-    void refreshSlotLines();
+    juce::Array<juce::Component*> themedControls();
+    void setUpPicker();
+    void setUpDiscoveryButtons();
+    void setUpRampControls();
+    void setUpMonoButton();
+    void attachLabel (juce::Label&, const char* text, juce::Component& owner);
 
+    void layoutPickerCard (juce::Rectangle<int> inner);
+    int layoutRampCard (juce::Rectangle<int> inner);
+    void positionPluginTree();
+    juce::String currentFilterText() const;
+
+    void paintCard (juce::Graphics&, juce::Rectangle<int>, juce::Colour accent) const;
+    void paintBackground (juce::Graphics&) const;
+    void paintHeader (juce::Graphics&);
+    void paintFooter (juce::Graphics&) const;
+
+    void updateScanDisplay();
+    void showMissingReport();
+    void showRampDisplay();
+    void browseForPlugin();
+    void chooseStudioOneFile();
+    void skipCurrentScanFile();
+    void showChainMenu (const std::vector<StudioOneChainImport::Chain>& chains);
+    void showWarning (const juce::String& title, const juce::String& text);
+    template <typename Dialog>
+    void openDialog (std::unique_ptr<Dialog>& holder);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VintaroAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessorEditor)
 };

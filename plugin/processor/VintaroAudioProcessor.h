@@ -6,11 +6,13 @@
 #include "IdentityResolver.h"
 #include "LoadReport.h"
 #include "PluginLoader.h"
+#include "RampBindings.h"
 #include "RampRouter.h"
 #include "SessionPersistence.h"
 #include "SlotAssembler.h"
 #include "SlotHotkeys.h"
 #include "SlotNameSync.h"
+#include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/ScanService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -169,6 +171,7 @@ public:
     /** Loads the plug-ins of placeholder slots that have become available; how many. */
     int reviveMissingSlots() { return assembler.reviveMissingSlots (true); }
     juce::StringArray getMissingReport() const { return report.missingReport; }
+    void clearMissingReport() { report.missingReport.clear(); }
     int getNumKeptSlots() const { return persistence.getNumKeptSlots(); }
 
     //============================================================================== side files
@@ -176,6 +179,8 @@ public:
     bool loadSlotNames() { return slotNames.load(); }
     void applySlotNames() { slotNames.apply(); }
     int getChannelSlot() const noexcept { return router.getChannelSlot(); }
+    static juce::File getRampBindingsFile() { return RampBindings::getFile(); }
+    static void appendEditorTrace (const juce::String& line) { DiagnosticLog::appendEditorTrace (line); }
 
     //============================================================================== scanning
     juce::KnownPluginList& getKnownPluginList() { return scans.getKnownPluginList(); }

@@ -21,6 +21,12 @@ WORD virtualKeyFor (const juce::String& name)
         return VK_MENU;
     if (name.equalsIgnoreCase ("shift"))
         return VK_SHIFT;
+    if (name.equalsIgnoreCase ("Escape"))
+        return VK_ESCAPE;
+    if (name.equalsIgnoreCase ("Return"))
+        return VK_RETURN;
+    if (name.equalsIgnoreCase ("BackSpace"))
+        return VK_BACK;
     if ((name[0] == 'F' || name[0] == 'f') && name.length() > 1 && name.substring (1).containsOnly ("0123456789"))
     {
         const int number = name.substring (1).getIntValue();

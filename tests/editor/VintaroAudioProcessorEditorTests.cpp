@@ -1,0 +1,139 @@
+// The editor as a user meets it: a real window on the test's desktop (Xvfb with a window
+// manager, or Wine's desktop), real pointer and key events, screenshots in the build folder.
+#include "plugin/common/UiText.h"
+#include "plugin/editor/CjkTypeface.h"
+#include "support/EditorSession.h"
+#include "support/KeyboardInput.h"
+#include "support/PixelChecks.h"
+
+#include <gtest/gtest.h>
+
+using UiText::str;
+
+namespace
+{
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto* name : { "ScanPaths.txt", "Blacklist.txt", "PluginCache.xml", "ScanManifest.txt", "EditorTrace.log" })
+            ScanSettings::getFile (name).deleteFile();
+        session = std::make_unique<EditorSession>();
+    }
+
+    void TearDown() override { session.reset(); }
+
+    VintaroAudioProcessor& processor() { return session->processor(); }
+    VintaroAudioProcessorEditor& editor() { return session->editor(); }
+
+    void addSlots (int n)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
+    }
+
+    std::unique_ptr<EditorSession> session;
+};
+} // namespace
+
+TEST_F (EditorTest, TheWindowGrowsWithTheChainBeyondFourSlots)
+{
+    struct Case { int slots, height, rackHeight; };
+    for (const auto c : { Case { 0, 640, 176 }, Case { 4, 640, 176 }, Case { 5, 644, 180 } })
+    {
+        while (processor().getNumSlots() < c.slots)
+            addSlots (1);
+        session->open();
+        EXPECT_EQ (editor().getWidth(), 620) << c.slots;
+        EXPECT_EQ (editor().getHeight(), c.height) << c.slots;
+        EXPECT_EQ (editor().getRackArea(), juce::Rectangle<int> (20, 54, 216, c.rackHeight)) << c.slots;
+        EXPECT_EQ (editor().getPickerCardArea(), juce::Rectangle<int> (246, 54, 354, c.rackHeight)) << c.slots;
+        session->close();
+    }
+
+    // A slot added while the editor is open resizes it at the next tick.
+    session->open();
+    addSlots (1);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHeight() == 676; }));
+}
+
+TEST_F (EditorTest, TheEmptyEditorShowsItsColoursAndChineseTexts)
+{
+    SKIP_WITHOUT_DESKTOP();
+    session->open();
+    const auto shot = session->screenshot ("editor-empty");
+    ASSERT_EQ (shot.getWidth(), 620);
+    ASSERT_EQ (shot.getHeight(), 640);
+
+    // The title runs from sky blue on its left to rose on its right.
+    const auto title = PixelChecks::inkColours (shot, editor().getHeaderArea().withSizeKeepingCentre (200, 28));
+    ASSERT_GT (title.size(), 20);
+    EXPECT_TRUE (PixelChecks::isBluish (PixelChecks::average (title, 0.0f, 0.15f)));
+    EXPECT_TRUE (PixelChecks::isPinkish (PixelChecks::average (title, 0.85f, 1.0f)));
+
+    // Each card's outline carries its accent.
+    const auto edgeOf = [&shot] (juce::Rectangle<int> card) { return shot.getPixelAt (card.getX(), card.getCentreY()); };
+    EXPECT_TRUE (PixelChecks::isPinkish (edgeOf (editor().getRackArea())));
+    EXPECT_TRUE (PixelChecks::isBluish (edgeOf (editor().getPickerCardArea())));
+    EXPECT_TRUE (PixelChecks::isLilac (edgeOf (editor().getRampCardArea())));
+
+    // "链上没有插件" is drawn in its own colour, as glyphs.
+    const auto rack = editor().getRackArea();
+    const auto textArea = rack.withSizeKeepingCentre (rack.getWidth() - 40, 20);
+    EXPECT_LT (PixelChecks::distance (PixelChecks::darkest (shot, textArea), juce::Colour (0xFFDCC4D0)), 40);
+    EXPECT_GE (PixelChecks::countInkColumns (shot, textArea), 40);
+}
+
+TEST_F (EditorTest, ChineseTextsAreDrawnAsGlyphsNotBoxes)
+{
+    CjkTypeface::installAsDefault();
+    ASSERT_NE (CjkTypeface::chosenName(), "") << "no font with Chinese glyphs is installed";
+
+    // Two different characters give two different shapes; missing glyphs would give the
+    // same box (or nothing) for both.
+    const auto chain = PixelChecks::renderText (str (u8"链"));
+    const auto plugin = PixelChecks::renderText (str (u8"插"));
+    EXPECT_GT (PixelChecks::inkPixels (chain), 30);
+    EXPECT_GT (PixelChecks::inkPixels (plugin), 30);
+    EXPECT_GT (PixelChecks::differingPixels (chain, plugin), 30);
+    // Latin letters still come out of the same face.
+    EXPECT_GT (PixelChecks::differingPixels (PixelChecks::renderText ("A"), PixelChecks::renderText ("B")), 10);
+}
+
+TEST_F (EditorTest, FourSlotsAndTheTraceOfTheEditorsLife)
+{
+    addSlots (4);
+    session->open();
+    if (DesktopInput::isAvailable())
+        session->screenshot ("editor-4-slots");
+    EXPECT_EQ (editor().getTargetSlotIndex(), 0);
+    session->close();
+
+    juce::StringArray lines;
+    lines.addLines (ScanSettings::getFile ("EditorTrace.log").loadFileAsString());
+    juce::StringArray events;
+    for (const auto& line : lines)
+        for (auto* event : { "editor ctor begin", "editor: after updatePluginList", "editor: after rebuildChainRack",
+                             "editor ctor end", "editor first paint", "editor dtor begin" })
+            if (line.endsWith (event))
+                events.add (event);
+    juce::StringArray expected { "editor ctor begin", "editor: after updatePluginList", "editor: after rebuildChainRack", "editor ctor end" };
+    if (DesktopInput::isAvailable())
+        expected.add ("editor first paint");
+    expected.add ("editor dtor begin");
+    EXPECT_EQ (events, expected);
+}
+
+TEST_F (EditorTest, MonoSwitchFoldsTheSignalAndNamesItsState)
+{
+    SKIP_WITHOUT_DESKTOP();
+    session->open();
+    auto* mono = dynamic_cast<juce::TextButton*> (PixelChecks::findButton (editor(), str (UiText::monoOff)));
+    ASSERT_NE (mono, nullptr);
+    session->click (*mono);
+    EXPECT_TRUE (processor().isMonoProcessing());
+    EXPECT_EQ (mono->getButtonText(), str (UiText::monoOn));
+    const auto out = processConstant (processor(), 64, 64, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), out.getSample (1, 10));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Real pointer input and screen pixels on the test's desktop: XTEST and the X server's
+    frame buffer (Xvfb) on Linux, SendInput and the screen's device context on Windows.
+    Positions are in physical screen pixels. */
+namespace DesktopInput
+{
+bool isAvailable();
+/** Whether a window manager runs on the desktop (the framework's windows need one on X). */
+bool hasWindowManager();
+void moveTo (juce::Point<int> screenPosition);
+void click (juce::Point<int> screenPosition, bool rightButton = false);
+/** Wheel notches at a position: positive scrolls up (away from the user). */
+void wheel (juce::Point<int> screenPosition, int notches);
+/** Types plain ASCII text, a key press per character. */
+void typeText (const juce::String& ascii);
+/** The screen's pixels in an area, as the user sees them. */
+juce::Image grab (juce::Rectangle<int> screenArea);
+} // namespace DesktopInput
+
+#define SKIP_WITHOUT_DESKTOP()                                                                 \
+    if (! DesktopInput::isAvailable() || ! DesktopInput::hasWindowManager())                   \
+    GTEST_SKIP() << "needs a desktop with a window manager: run the tests through scripts/test.sh"

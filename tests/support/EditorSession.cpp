@@ -1,0 +1,99 @@
+#include "EditorSession.h"
+
+EditorSession::EditorSession() : owner (std::make_unique<VintaroAudioProcessor>())
+{
+    owner->setScannerWorkerFile (TestPlugins::bundledWorker());
+    owner->prepareToPlay (48000.0, 256);
+}
+
+EditorSession::~EditorSession()
+{
+    close();
+    dismissAlerts();
+    owner.reset();
+}
+
+void EditorSession::open()
+{
+    view = std::make_unique<VintaroAudioProcessorEditor> (*owner);
+    if (! DesktopInput::isAvailable())
+        return;
+    view->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+    view->setTopLeftPosition (40, 60);
+    view->setVisible (true);
+    view->toFront (true);
+    pumpMessagesUntil ([this] { return view->isShowing() && view->getPeer() != nullptr; }, 5000);
+    settle (400);
+}
+
+void EditorSession::close()
+{
+    view.reset();
+    settle (50);
+}
+
+void EditorSession::settle (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+}
+
+void EditorSession::click (juce::Component& c, std::optional<juce::Point<int>> local, bool rightButton)
+{
+    const auto point = local.value_or (c.getLocalBounds().getCentre());
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    DesktopInput::click ((c.localPointToGlobal (point).toFloat() * scale).roundToInt(), rightButton);
+    settle();
+}
+
+juce::File EditorSession::screenshotFolder()
+{
+    auto folder = juce::File (VINTARO_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+namespace
+{
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    auto file = EditorSession::screenshotFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+juce::Image EditorSession::screenshot (const juce::String& name)
+{
+    settle (100);
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto area = (view->getScreenBounds().toFloat() * scale).getSmallestIntegerContainer();
+    auto image = DesktopInput::grab (area);
+    writePng (image, name);
+    return image;
+}
+
+juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String& name)
+{
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    auto image = DesktopInput::grab ((c.getScreenBounds().toFloat() * scale).getSmallestIntegerContainer());
+    writePng (image, name);
+    return image;
+}
+
+juce::Array<juce::AlertWindow*> EditorSession::openAlerts()
+{
+    juce::Array<juce::AlertWindow*> alerts;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            alerts.add (alert);
+    return alerts;
+}
+
+void EditorSession::dismissAlerts()
+{
+    for (auto* alert : openAlerts())
+        alert->exitModalState (0);
+    settle (50);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "plugin/editor/VintaroAudioProcessorEditor.h"
+#include "support/DesktopInput.h"
+#include "support/ProcessorHarness.h"
+
+/** A processor with its editor in a real window on the test's desktop, as a host shows it,
+    driven by real pointer and key events. Screenshots go to the build folder. */
+class EditorSession
+{
+public:
+    EditorSession();
+    ~EditorSession();
+
+    VintaroAudioProcessor& processor() { return *owner; }
+    VintaroAudioProcessorEditor& editor() { return *view; }
+    bool hasEditor() const { return view != nullptr; }
+
+    /** Opens the editor in a window and waits until it is painted. */
+    void open();
+    /** Closes the window and deletes the editor, as a host does at any moment. */
+    void close();
+
+    /** Clicks the centre (or a point) of a component with the real pointer. */
+    void click (juce::Component&, std::optional<juce::Point<int>> local = {}, bool rightButton = false);
+    /** Lets the editor run for a while (timers, repaints, posted calls). */
+    static void settle (int milliseconds = 150);
+
+    /** The editor's pixels on the screen, also written to the build folder as name + ".png". */
+    juce::Image screenshot (const juce::String& name);
+    static juce::Image grabComponent (juce::Component&, const juce::String& name);
+    static juce::File screenshotFolder();
+
+    /** The framework's message boxes that are open, and closing them all. */
+    static juce::Array<juce::AlertWindow*> openAlerts();
+    static void dismissAlerts();
+
+private:
+    std::unique_ptr<VintaroAudioProcessor> owner;
+    std::unique_ptr<VintaroAudioProcessorEditor> view;
+};

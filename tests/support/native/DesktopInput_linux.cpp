@@ -1,0 +1,126 @@
+#include "../DesktopInput.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace DesktopInput
+{
+namespace
+{
+/** One display connection per call: the framework's own connection stays untouched. */
+struct Connection
+{
+    Display* display = XOpenDisplay (nullptr);
+    ~Connection()
+    {
+        if (display != nullptr)
+        {
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+    }
+};
+
+void pressButton (Display* display, unsigned int button)
+{
+    XTestFakeButtonEvent (display, button, True, CurrentTime);
+    XTestFakeButtonEvent (display, button, False, CurrentTime);
+}
+} // namespace
+
+bool isAvailable() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
+
+bool hasWindowManager()
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    const Atom check = XInternAtom (c.display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (c.display, DefaultRootWindow (c.display), check, 0, 1, False, XA_WINDOW, &type,
+                                           &format, &count, &remaining, &data) == Success
+                       && count == 1;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+void moveTo (juce::Point<int> p)
+{
+    Connection c;
+    if (c.display != nullptr)
+        XTestFakeMotionEvent (c.display, -1, p.x, p.y, CurrentTime);
+}
+
+void click (juce::Point<int> p, bool rightButton)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return;
+    XTestFakeMotionEvent (c.display, -1, p.x, p.y, CurrentTime);
+    XSync (c.display, False);
+    pressButton (c.display, rightButton ? 3 : 1);
+}
+
+void wheel (juce::Point<int> p, int notches)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return;
+    XTestFakeMotionEvent (c.display, -1, p.x, p.y, CurrentTime);
+    for (int i = 0; i < std::abs (notches); ++i)
+        pressButton (c.display, notches > 0 ? 4 : 5);
+}
+
+void typeText (const juce::String& ascii)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return;
+    for (auto ch : ascii)
+    {
+        const char name[2] = { (char) ch, 0 };
+        const KeySym sym = ch == ' ' ? XStringToKeysym ("space") : XStringToKeysym (name);
+        const KeyCode code = XKeysymToKeycode (c.display, sym);
+        if (code == 0)
+            continue;
+        const bool shifted = juce::CharacterFunctions::isUpperCase (ch);
+        const KeyCode shift = XKeysymToKeycode (c.display, XStringToKeysym ("Shift_L"));
+        if (shifted)
+            XTestFakeKeyEvent (c.display, shift, True, CurrentTime);
+        XTestFakeKeyEvent (c.display, code, True, CurrentTime);
+        XTestFakeKeyEvent (c.display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent (c.display, shift, False, CurrentTime);
+        XSync (c.display, False);
+    }
+}
+
+juce::Image grab (juce::Rectangle<int> area)
+{
+    Connection c;
+    juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    if (c.display == nullptr)
+        return image;
+    XImage* pixels = XGetImage (c.display, DefaultRootWindow (c.display), area.getX(), area.getY(),
+                                (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return image;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto value = XGetPixel (pixels, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xFF), (juce::uint8) ((value >> 8) & 0xFF),
+                                                  (juce::uint8) (value & 0xFF)));
+        }
+    XDestroyImage (pixels);
+    return image;
+}
+} // namespace DesktopInput

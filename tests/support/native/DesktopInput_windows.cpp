@@ -1,0 +1,87 @@
+#include "../DesktopInput.h"
+
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace DesktopInput
+{
+namespace
+{
+void sendMouse (DWORD flags, LONG data = 0)
+{
+    INPUT input {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = (DWORD) data;
+    SendInput (1, &input, sizeof (INPUT));
+}
+} // namespace
+
+bool isAvailable() { return true; }
+bool hasWindowManager() { return true; } // the system draws and manages its own windows
+
+void moveTo (juce::Point<int> p) { SetCursorPos (p.x, p.y); }
+
+void click (juce::Point<int> p, bool rightButton)
+{
+    moveTo (p);
+    sendMouse (rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    sendMouse (rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+}
+
+void wheel (juce::Point<int> p, int notches)
+{
+    moveTo (p);
+    sendMouse (MOUSEEVENTF_WHEEL, WHEEL_DELTA * notches);
+}
+
+void typeText (const juce::String& ascii)
+{
+    for (auto ch : ascii)
+    {
+        const SHORT vk = VkKeyScanW ((WCHAR) ch);
+        if (vk == -1)
+            continue;
+        const bool shifted = (vk & 0x100) != 0;
+        INPUT keys[4] {};
+        int n = 0;
+        const auto add = [&keys, &n] (WORD code, bool up)
+        {
+            keys[n].type = INPUT_KEYBOARD;
+            keys[n].ki.wVk = code;
+            keys[n].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            ++n;
+        };
+        if (shifted)
+            add (VK_SHIFT, false);
+        add ((WORD) (vk & 0xFF), false);
+        add ((WORD) (vk & 0xFF), true);
+        if (shifted)
+            add (VK_SHIFT, true);
+        SendInput ((UINT) n, keys, sizeof (INPUT));
+    }
+}
+
+juce::Image grab (juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    HDC screen = GetDC (nullptr);
+    HDC memory = CreateCompatibleDC (screen);
+    HBITMAP bitmap = CreateCompatibleBitmap (screen, area.getWidth(), area.getHeight());
+    auto* previous = SelectObject (memory, bitmap);
+    BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const COLORREF c = GetPixel (memory, x, y);
+            image.setPixelAt (x, y, juce::Colour (GetRValue (c), GetGValue (c), GetBValue (c)));
+        }
+    SelectObject (memory, previous);
+    DeleteObject (bitmap);
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+} // namespace DesktopInput
