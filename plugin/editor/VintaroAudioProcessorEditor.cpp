@@ -29,6 +29,14 @@ juce::Rectangle<int> VintaroAudioProcessorEditor::sizeForSlots (int numSlots)
     return { editorWidth, 484 + juce::jmax (156, 32 * numSlots) };
 }
 
+void VintaroAudioProcessorEditor::useLightDefaultLook()
+{
+    // Message boxes, tooltips and the framework's own file chooser take the module's default
+    // look: light, like the editor, rather than the framework's dark scheme.
+    if (auto* v4 = dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        v4->setColourScheme (juce::LookAndFeel_V4::getLightColourScheme());
+}
+
 juce::String VintaroAudioProcessorEditor::buildTimeText()
 {
     return str (UiText::buildTimeHead) + __DATE__ + " " + __TIME__;
@@ -39,6 +47,7 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     : juce::AudioProcessorEditor (p), processor (p)
 {
     CjkTypeface::installAsDefault();
+    useLightDefaultLook();
     VintaroAudioProcessor::appendEditorTrace ("editor ctor begin");
     setResizable (true, false);
 

@@ -39,6 +39,7 @@ public:
     /** 620 × (484 + max(156, 32 × rows)). */
     static juce::Rectangle<int> sizeForSlots (int numSlots);
     static juce::String buildTimeText();
+    static void useLightDefaultLook();
 
     void paint (juce::Graphics&) override;
     void resized() override;

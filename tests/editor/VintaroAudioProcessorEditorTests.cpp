@@ -137,3 +137,42 @@ TEST_F (EditorTest, MonoSwitchFoldsTheSignalAndNamesItsState)
     const auto out = processConstant (processor(), 64, 64, 1.0f, 0.0f);
     EXPECT_FLOAT_EQ (out.getSample (0, 10), out.getSample (1, 10));
 }
+
+TEST_F (EditorTest, AtTwiceTheScaleTheWholeWindowIsDrawnSharp)
+{
+    SKIP_WITHOUT_DESKTOP();
+    struct ScaleBack
+    {
+        ~ScaleBack() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    } scaleBack;
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    session->open();
+
+    const auto shot = session->screenshot ("editor-scale-2");
+    ASSERT_EQ (shot.getWidth(), 1240);
+    ASSERT_EQ (shot.getHeight(), 1280);
+    const auto user = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (user.contains (editor().getScreenBounds())) << editor().getScreenBounds().toString();
+
+    // The same colours in the same places, twice as large; the footer at the bottom is there.
+    const auto twice = [] (juce::Rectangle<int> r) { return r * 2; };
+    const auto title = PixelChecks::inkColours (shot, twice (editor().getHeaderArea().withSizeKeepingCentre (200, 28)));
+    EXPECT_TRUE (PixelChecks::isBluish (PixelChecks::average (title, 0.0f, 0.15f)));
+    EXPECT_TRUE (PixelChecks::isPinkish (PixelChecks::average (title, 0.85f, 1.0f)));
+    EXPECT_TRUE (PixelChecks::isPinkish (shot.getPixelAt (2 * editor().getRackArea().getX() + 1, 2 * editor().getRackArea().getCentreY())));
+    EXPECT_GE (PixelChecks::countInkColumns (shot, { 300, 1180, 500, 40 }), 100);
+}
+
+TEST_F (EditorTest, TheEmptyEditorStillLooksLikeItsReferencePicture)
+{
+    SKIP_WITHOUT_DESKTOP();
+    session->open();
+    const auto shot = session->screenshot ("editor-reference-check");
+    const auto reference = juce::ImageFileFormat::loadFrom (juce::File (VINTARO_REFERENCE_DIR).getChildFile ("editor-empty.png"));
+    ASSERT_TRUE (reference.isValid());
+    ASSERT_EQ (reference.getBounds(), shot.getBounds());
+
+    // Loosely: fonts and anti-aliasing may differ, the layout and the colours may not.
+    for (const auto& area : { editor().getHeaderArea(), editor().getRackArea(), editor().getPickerCardArea(), editor().getRampCardArea() })
+        EXPECT_LT (PixelChecks::meanDifference (shot, reference, area), 10.0) << area.toString();
+}

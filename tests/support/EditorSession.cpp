@@ -76,6 +76,7 @@ juce::Image EditorSession::screenshot (const juce::String& name)
 
 juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String& name)
 {
+    settle (150);
     const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
     auto image = DesktopInput::grab ((c.getScreenBounds().toFloat() * scale).getSmallestIntegerContainer());
     writePng (image, name);
