@@ -90,13 +90,17 @@ TEST (ForegroundWindow, ReadsTheWindowTheWindowManagerNamesActive)
     const Window root = DefaultRootWindow (display);
     const int width = DisplayWidth (display, DefaultScreen (display));
     const int height = DisplayHeight (display, DefaultScreen (display));
-    const Window window = XCreateSimpleWindow (display, root, 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+    // Left alone by the desktop's window manager, whose part the test plays below.
+    XSetWindowAttributes unmanaged {};
+    unmanaged.override_redirect = True;
+    const Window window = XCreateWindow (display, root, 0, 0, (unsigned) width, (unsigned) height, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect, &unmanaged);
     char resName[] = "front", resClass[] = "VideoPlayer";
     XClassHint hint { resName, resClass };
     XSetClassHint (display, window, &hint);
     XMapWindow (display, window);
 
-    // What a window manager announces (the test's X server runs none).
+    // What a window manager announces.
     const auto setLongs = [&] (Window w, const char* name, Atom type, std::initializer_list<long> values) {
         XChangeProperty (display, w, XInternAtom (display, name, False), type, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*> (values.begin()), (int) values.size());
