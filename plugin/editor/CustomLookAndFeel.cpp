@@ -89,14 +89,35 @@ void CustomLookAndFeel::registerAnimated (juce::Component* c)
 
 void CustomLookAndFeel::unregisterAnimated (juce::Component* c) { animatedComponents.removeFirstMatchingValue (c); }
 
+bool CustomLookAndFeel::isAnimating (juce::Component& c)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        return button->isOver() || button->isDown();
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+        return box->isPopupActive() || box->hasKeyboardFocus (true) || box->isMouseOver (true);
+    if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+        return slider->isHorizontal() && slider->getMaximum() > slider->getMinimum()
+               && slider->valueToProportionOfLength (slider->getValue()) * slider->getWidth() > 3.0;
+    return true;
+}
+
 void CustomLookAndFeel::advancePhase()
 {
     phase += phaseStep;
     if (phase > fullTurn)
         phase -= fullTurn;
+    // Only what the phase moves is drawn again: an idle editor would otherwise redraw every
+    // control 60 times a second for nothing.
     for (auto* c : animatedComponents)
-        if (c != nullptr)
+    {
+        if (c == nullptr || ! isAnimating (*c))
+            continue;
+        // A slider's pulse lives on its track: the band around it is all that changes.
+        if (dynamic_cast<juce::Slider*> (c) != nullptr)
+            c->repaint (c->getLocalBounds().withSizeKeepingCentre (c->getWidth(), 12));
+        else
             c->repaint();
+    }
 }
 
 //============================================================================== buttons

@@ -42,6 +42,9 @@ public:
     float getPhase() const { return phase; }
     /** Advances the animation once, as the timer does. */
     void advancePhase();
+    /** Whether a registered component's look depends on the phase right now: a hovered or
+        pressed button, an open, focused or hovered box, a slider with a glowing fill. */
+    static bool isAnimating (juce::Component&);
     /** The text field of the last editable combo box created (the picker's). */
     juce::Label* getFilterLabel() const { return filterLabel.get(); }
 

@@ -146,6 +146,7 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 //============================================================================== layout
 void VintaroAudioProcessorEditor::resized()
 {
+    panelImage = {};
     auto area = getLocalBounds().reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);
@@ -184,13 +185,35 @@ void VintaroAudioProcessorEditor::paint (juce::Graphics& g)
         firstPaintLogged = true;
         VintaroAudioProcessor::appendEditorTrace ("editor first paint");
     }
+
+    // The panel behind the controls changes only with the size and the empty rack; the
+    // animated controls repaint small areas of it many times a second.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool empty = processor.getNumSlots() == 0;
+    if (panelImage.isNull() || panelImageScale != scale || panelImageEmpty != empty
+        || panelImage.getWidth() != juce::roundToInt ((float) getWidth() * scale)
+        || panelImage.getHeight() != juce::roundToInt ((float) getHeight() * scale))
+    {
+        panelImage = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                  juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), false);
+        juce::Graphics panel (panelImage);
+        panel.addTransform (juce::AffineTransform::scale (scale));
+        paintPanel (panel, empty);
+        panelImageScale = scale;
+        panelImageEmpty = empty;
+    }
+    g.drawImageTransformed (panelImage, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void VintaroAudioProcessorEditor::paintPanel (juce::Graphics& g, bool emptyRack)
+{
     paintBackground (g);
     paintCard (g, rackArea, juce::Colour (CustomLookAndFeel::pink));
     paintCard (g, pickerCardArea, juce::Colour (CustomLookAndFeel::sky));
     paintCard (g, rampCardArea, juce::Colour (0xFFCBA6E4));
     paintHeader (g);
 
-    if (processor.getNumSlots() == 0 && ! rackArea.isEmpty())
+    if (emptyRack && ! rackArea.isEmpty())
     {
         g.setColour (juce::Colour (0xFFDCC4D0));
         g.setFont (juce::Font (12.0f));

@@ -132,6 +132,9 @@ private:
     int titlePathWidth = -1;
     juce::Rectangle<int> rackArea, pickerCardArea, rampCardArea, footerNoteArea, buildInfoArea;
     bool firstPaintLogged = false;
+    juce::Image panelImage;
+    float panelImageScale = 0.0f;
+    bool panelImageEmpty = false;
 
     juce::Array<juce::Component*> themedControls();
     void setUpPicker();
@@ -146,6 +149,7 @@ private:
     juce::String currentFilterText() const;
 
     void paintCard (juce::Graphics&, juce::Rectangle<int>, juce::Colour accent) const;
+    void paintPanel (juce::Graphics&, bool emptyRack);
     void paintBackground (juce::Graphics&) const;
     void paintHeader (juce::Graphics&);
     void paintFooter (juce::Graphics&) const;

@@ -1,6 +1,7 @@
 #include "plugin/common/UiText.h"
 #include "plugin/discovery/BlacklistComponent.h"
 #include "plugin/discovery/ScanPathsComponent.h"
+#include "plugin/editor/CjkTypeface.h"
 #include "plugin/discovery/ScanSettings.h"
 #include "support/ProcessorHarness.h"
 
@@ -226,6 +227,8 @@ TEST_F (ScanDialogsTest, LayoutFollowsTheBottomButtonRow)
 
 TEST_F (ScanDialogsTest, TitleAndEntriesAreDarkOnThePalePanelAndTheSelectedRowIsTinted)
 {
+    // The panels only ever open inside the editor, which installs the Chinese face first.
+    CjkTypeface::installAsDefault();
     ScanPathsComponent dialog (*processor);
     auto* list = findChild<juce::ListBox> (dialog);
     ASSERT_NE (list, nullptr);

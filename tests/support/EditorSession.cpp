@@ -64,21 +64,19 @@ void writePng (const juce::Image& image, const juce::String& name)
 }
 } // namespace
 
-juce::Image EditorSession::screenshot (const juce::String& name)
-{
-    settle (100);
-    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    const auto area = (view->getScreenBounds().toFloat() * scale).getSmallestIntegerContainer();
-    auto image = DesktopInput::grab (area);
-    writePng (image, name);
-    return image;
-}
+juce::Image EditorSession::screenshot (const juce::String& name) { return grabComponent (*view, name); }
 
 juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String& name)
 {
     settle (150);
-    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    auto image = DesktopInput::grab ((c.getScreenBounds().toFloat() * scale).getSmallestIntegerContainer());
+    auto* peer = c.getPeer();
+    if (peer == nullptr)
+        return {};
+    // From the window itself: the frame the window manager adds is not the plug-in's.
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor() * (float) peer->getPlatformScaleFactor();
+    auto& top = peer->getComponent();
+    const auto area = (top.getLocalArea (&c, c.getLocalBounds()).toFloat() * scale).getSmallestIntegerContainer();
+    auto image = DesktopInput::grabWindow (peer->getNativeHandle(), area);
     writePng (image, name);
     return image;
 }

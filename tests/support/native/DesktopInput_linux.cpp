@@ -103,14 +103,13 @@ void typeText (const juce::String& ascii)
     }
 }
 
-juce::Image grab (juce::Rectangle<int> area)
+namespace
 {
-    Connection c;
+juce::Image grabDrawable (Display* display, ::Window drawable, juce::Rectangle<int> area)
+{
     juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
-    if (c.display == nullptr)
-        return image;
-    XImage* pixels = XGetImage (c.display, DefaultRootWindow (c.display), area.getX(), area.getY(),
-                                (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    XImage* pixels = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
     if (pixels == nullptr)
         return image;
     for (int y = 0; y < area.getHeight(); ++y)
@@ -122,5 +121,22 @@ juce::Image grab (juce::Rectangle<int> area)
         }
     XDestroyImage (pixels);
     return image;
+}
+} // namespace
+
+juce::Image grab (juce::Rectangle<int> area)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return juce::Image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    return grabDrawable (c.display, DefaultRootWindow (c.display), area);
+}
+
+juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return juce::Image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    return grabDrawable (c.display, (::Window) (juce::pointer_sized_uint) nativeHandle, area);
 }
 } // namespace DesktopInput

@@ -64,10 +64,12 @@ void typeText (const juce::String& ascii)
     }
 }
 
-juce::Image grab (juce::Rectangle<int> area)
+namespace
+{
+juce::Image grabFrom (HWND window, juce::Rectangle<int> area)
 {
     juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
-    HDC screen = GetDC (nullptr);
+    HDC screen = GetDC (window);
     HDC memory = CreateCompatibleDC (screen);
     HBITMAP bitmap = CreateCompatibleBitmap (screen, area.getWidth(), area.getHeight());
     auto* previous = SelectObject (memory, bitmap);
@@ -81,7 +83,12 @@ juce::Image grab (juce::Rectangle<int> area)
     SelectObject (memory, previous);
     DeleteObject (bitmap);
     DeleteDC (memory);
-    ReleaseDC (nullptr, screen);
+    ReleaseDC (window, screen);
     return image;
 }
+} // namespace
+
+juce::Image grab (juce::Rectangle<int> area) { return grabFrom (nullptr, area); }
+
+juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area) { return grabFrom ((HWND) nativeHandle, area); }
 } // namespace DesktopInput
