@@ -133,7 +133,7 @@ BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> realNs, cpuNs;
+    std::map<std::string, double> realNs, cpuNs, idlePercent;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
@@ -143,6 +143,8 @@ public:
                 continue;
             keepLowest (realNs, run.benchmark_name(), run.GetAdjustedRealTime());
             keepLowest (cpuNs, run.benchmark_name(), run.GetAdjustedCPUTime());
+            if (auto counter = run.counters.find ("core_percent"); counter != run.counters.end())
+                keepLowest (idlePercent, run.benchmark_name(), counter->second.value);
         }
         ConsoleReporter::ReportRuns (runs);
     }
@@ -186,6 +188,10 @@ int main (int argc, char** argv)
         reporter.printBlockRatio (at ("VST3: empty Vintaro / pass-through").c_str(), "BM_HostedVintaroEmpty/" + n, "BM_HostedPassThrough/" + n);
         reporter.printBlockRatio (at ("VST3: Vintaro with 8 gain slots / direct series").c_str(), "BM_HostedVintaroChain/" + n, "BM_DirectSeries/" + n);
     }
+    if (reporter.idlePercent.count ("BM_IdleEditorFourSlots/iterations:1") && reporter.idlePercent.count ("BM_IdleProcessorFourSlots/iterations:1"))
+        std::printf ("idle editor with 4 slots: %.2f %% of one core (process %.2f %%, without the editor %.2f %%)\n",
+                     reporter.idlePercent["BM_IdleEditorFourSlots/iterations:1"] - reporter.idlePercent["BM_IdleProcessorFourSlots/iterations:1"],
+                     reporter.idlePercent["BM_IdleEditorFourSlots/iterations:1"], reporter.idlePercent["BM_IdleProcessorFourSlots/iterations:1"]);
     // Workers are other processes, whose time only the real time includes.
     auto& t = reporter.realNs;
     if (t.count ("BM_ScanWithReusedWorker/iterations:3") && t.count ("BM_ScanWithWorkerPerFile/iterations:3"))

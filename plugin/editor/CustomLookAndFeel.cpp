@@ -101,11 +101,17 @@ bool CustomLookAndFeel::isAnimating (juce::Component& c)
     return true;
 }
 
+float CustomLookAndFeel::sliderPulseAlpha() const { return (std::sin (3.0f * phase) * 0.5f + 0.5f) * 0.08f; }
+
 void CustomLookAndFeel::advancePhase()
 {
     phase += phaseStep;
     if (phase > fullTurn)
         phase -= fullTurn;
+    // The sliders' pulse is a faint white veil: most ticks leave its 8-bit value unchanged.
+    const int pulseLevel = juce::roundToInt (sliderPulseAlpha() * 255.0f);
+    const bool pulseMoved = pulseLevel != lastPulseLevel;
+    lastPulseLevel = pulseLevel;
     // Only what the phase moves is drawn again: an idle editor would otherwise redraw every
     // control 60 times a second for nothing.
     for (auto* c : animatedComponents)
@@ -114,7 +120,10 @@ void CustomLookAndFeel::advancePhase()
             continue;
         // A slider's pulse lives on its track: the band around it is all that changes.
         if (dynamic_cast<juce::Slider*> (c) != nullptr)
-            c->repaint (c->getLocalBounds().withSizeKeepingCentre (c->getWidth(), 12));
+        {
+            if (pulseMoved)
+                c->repaint (c->getLocalBounds().withSizeKeepingCentre (c->getWidth(), 12));
+        }
         else
             c->repaint();
     }
@@ -387,7 +396,7 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         g.setGradientFill (juce::ColourGradient::horizontal (slider.findColour (juce::Slider::rotarySliderFillColourId), s,
                                                              thumb, s + length));
         g.fillRoundedRectangle (s, ty + 1.0f, length, 4.0f, 2.4f);
-        g.setColour (juce::Colours::white.withAlpha ((std::sin (3.0f * phase) * 0.5f + 0.5f) * 0.08f));
+        g.setColour (juce::Colours::white.withAlpha (sliderPulseAlpha()));
         g.fillRoundedRectangle (s, ty + 1.0f, length, 4.0f, 2.4f);
     }
     drawSliderThumb (g, sliderPos, (float) y + (float) height / 2.0f, slider);

@@ -77,10 +77,12 @@ public:
 
 private:
     float phase = 0.0f;
+    int lastPulseLevel = -1;
     juce::Array<juce::Component*> animatedComponents;
     juce::WeakReference<FilterableComboBoxLabel> filterLabel;
 
     void timerCallback() override { advancePhase(); }
+    float sliderPulseAlpha() const;
     void drawSliderThumb (juce::Graphics&, float x, float centreY, juce::Slider&);
     void drawKnobValueArc (juce::Graphics&, juce::Point<float> centre, float radius, float from, float to);
     void drawKnobPointer (juce::Graphics&, juce::Point<float> centre, float length, float angle);
