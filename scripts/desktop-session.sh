@@ -3,7 +3,13 @@
 # windows need one, as every user's desktop has. Starts none when one already runs.
 set -euo pipefail
 
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# The root keeps the property after its window manager is gone: the window it names must
+# still be there.
+wm_running() {
+  local id
+  id="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' | head -1)"
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+}
 
 wm_pid=""
 if ! wm_running; then

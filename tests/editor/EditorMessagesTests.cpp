@@ -254,3 +254,34 @@ TEST_F (EditorMessagesTest, TheHostMayCloseTheEditorWhileAnythingIsOpen)
     EXPECT_TRUE (other.editor().isShowing());
     EXPECT_EQ (other.editor().getNoticeDialog(), nullptr);
 }
+
+TEST_F (EditorMessagesTest, BrowsedFilesAreExaminedInTheWorkerBeforeTheyAreAdded)
+{
+    SKIP_WITHOUT_DESKTOP();
+    session->open();
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("browsed");
+    const auto gain = TestPlugins::installCopy ("VintaroTestGain", folder, "VintaroTestGain");
+    const auto crash = TestPlugins::installCopy ("VintaroTestCrash", folder, "VintaroTestCrash");
+
+    // A plug-in that crashes while examined takes only the worker down; it is refused and blacklisted.
+    editor().addBrowsedFile (crash);
+    auto [title, text] = alert();
+    EXPECT_EQ (title, str (UiText::notAPluginTitle));
+    EXPECT_EQ (text, str (UiText::notAPlugin));
+    EXPECT_EQ (processor().getNumSlots(), 0);
+    EXPECT_TRUE (processor().getKnownPluginList().getBlacklistedFiles().contains (crash.getFullPathName()));
+    EditorSession::dismissAlerts();
+
+    // A folder that is no plug-in bundle changes nothing and says nothing.
+    editor().addBrowsedFile (folder);
+    EditorSession::settle (200);
+    EXPECT_TRUE (EditorSession::openAlerts().isEmpty());
+
+    // A good one is listed and added as the chain's last slot.
+    editor().addBrowsedFile (gain);
+    ASSERT_EQ (processor().getNumSlots(), 1) << (EditorSession::openAlerts().isEmpty() ? juce::String() : alert().second);
+    EXPECT_TRUE (EditorSession::openAlerts().isEmpty());
+    EXPECT_EQ (editor().getFilteredPlugins().size(), 2);
+    EXPECT_NEAR (processConstant (processor(), 64, 64, 0.25f, 0.25f).getSample (0, 10), 0.25f, 1.0e-6f);
+    folder.deleteRecursively();
+}

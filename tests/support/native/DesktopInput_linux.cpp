@@ -1,5 +1,7 @@
 #include "../DesktopInput.h"
 
+#include "plugin/triggers/native/X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,6 +34,25 @@ void pressButton (Display* display, unsigned int button)
 
 bool isAvailable() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
+namespace
+{
+/** The window a property on w names, or None. */
+::Window windowProperty (Display* display, ::Window w, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    ::Window result = None;
+    if (XGetWindowProperty (display, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success
+        && count == 1 && data != nullptr)
+        result = *reinterpret_cast<::Window*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return result;
+}
+} // namespace
+
 bool hasWindowManager()
 {
     Connection c;
@@ -40,16 +61,15 @@ bool hasWindowManager()
     const Atom check = XInternAtom (c.display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None)
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty (c.display, DefaultRootWindow (c.display), check, 0, 1, False, XA_WINDOW, &type,
-                                           &format, &count, &remaining, &data) == Success
-                       && count == 1;
-    if (data != nullptr)
-        XFree (data);
-    return found;
+    // The root keeps the property after its window manager is gone; a live one's own window
+    // still names itself.
+    const ::Window child = windowProperty (c.display, DefaultRootWindow (c.display), check);
+    if (child == None)
+        return false;
+    X11ErrorTrap trap (c.display);
+    const bool alive = windowProperty (c.display, child, check) == child;
+    XSync (c.display, False);
+    return alive && ! X11ErrorTrap::anyFailed();
 }
 
 void moveTo (juce::Point<int> p)
