@@ -41,7 +41,8 @@ run_tests() {
   "$server" -p 60 </dev/null >/dev/null 2>&1
   "$loader" wineboot </dev/null >/dev/null 2>&1
   cd "$build"
-  ctest --output-on-failure --timeout 600 -j 1
+  # VINTARO_CTEST_ARGS narrows the run, e.g. "-R EditorTest".
+  ctest --output-on-failure --timeout 600 -j 1 ${VINTARO_CTEST_ARGS:-}
 }
 
 # Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X

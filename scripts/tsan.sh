@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving and
 # restoring while the chain changes and blocks run, fades started and read while blocks run,
-# host threads waiting for the message thread, the ramp channel, the hotkey manager, the scanner and the system-sound capture.
+# host threads waiting for the message thread, the ramp channel, the hotkey manager, the scanner,
+# the editor watching a scan, and the system-sound capture.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
@@ -13,13 +14,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
-filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*'
+filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:ScannerWorker.OneWorker*:PluginScanTest.AScan*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*'
 sound="$(mktemp -d)"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
 eval "$sound_env"
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a "$build/tests/vintaro_tests" --gtest_filter="$filter"
+  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" "$build/tests/vintaro_tests" --gtest_filter="$filter"
 else
-  "$build/tests/vintaro_tests" --gtest_filter="$filter"
+  bash "$root/scripts/desktop-session.sh" "$build/tests/vintaro_tests" --gtest_filter="$filter"
 fi

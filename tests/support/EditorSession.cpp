@@ -18,7 +18,13 @@ void EditorSession::open()
     view = std::make_unique<VintaroAudioProcessorEditor> (*owner);
     if (! DesktopInput::isAvailable())
         return;
+   #if JUCE_WINDOWS
+    // Without a frame of its own, as a host embeds it: under Wine a native caption makes
+    // the screen's pixels and the system's client coordinates disagree by the frame.
+    view->addToDesktop (0);
+   #else
     view->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+   #endif
     view->setTopLeftPosition (40, 60);
     view->setVisible (true);
     view->toFront (true);

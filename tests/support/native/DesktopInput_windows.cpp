@@ -90,5 +90,12 @@ juce::Image grabFrom (HWND window, juce::Rectangle<int> area)
 
 juce::Image grab (juce::Rectangle<int> area) { return grabFrom (nullptr, area); }
 
-juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area) { return grabFrom ((HWND) nativeHandle, area); }
+juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
+{
+    // What the screen shows where the system puts the window's client area: a window's own
+    // device context holds nothing to read once it has been painted.
+    POINT origin {};
+    ClientToScreen ((HWND) nativeHandle, &origin);
+    return grabFrom (nullptr, area.translated ((int) origin.x, (int) origin.y));
+}
 } // namespace DesktopInput
