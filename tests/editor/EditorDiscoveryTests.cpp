@@ -53,7 +53,8 @@ TEST_F (EditorDiscoveryTest, ASkippedHangingFileIsBlacklistedAndTheScanFinishes)
     EXPECT_FALSE (skip.isEnabled());
 
     session->click (refresh);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getCurrentScanFile() == hang.getFullPathName(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.isScanning(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getCurrentScanFile() == hang.getFullPathName(); }, 60000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return session->editor().getStatusLabel().getText().contains ("VintaroTestHang"); }));
     EXPECT_TRUE (session->editor().getStatusLabel().getText().startsWith (str (UiText::scanScanning)));
     EXPECT_TRUE (refresh.getButtonText().startsWith (str (UiText::scanningPercent)));

@@ -162,8 +162,11 @@ TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
                             { presetEntry ("p/lead.vstpreset", gainPreset), presetEntry ("p/pad1.vstpreset", gainPreset),
                               presetEntry ("p/pad2.vstpreset", makeVstPreset ("0123456789ABCDEF0123456789ABCDEF", gainState (0.1))) });
     session->open();
+    // The user has just clicked the import button: the editor's window is the active one
+    // (a menu of an inactive window closes itself).
+    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     editor().importStudioOneFile (file);
-    juce::Component* menu = nullptr;
+    juce::Component::SafePointer<juce::Component> menu;
     pumpMessagesUntil ([&menu]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
@@ -172,14 +175,17 @@ TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
         return menu != nullptr;
     });
     ASSERT_NE (menu, nullptr);
-    EditorSession::settle (300);
     EditorSession::grabComponent (*menu, "import-menu");
+    ASSERT_NE (menu, nullptr) << "the menu closed by itself";
     juce::Array<juce::Component*> itemComponents;
     for (auto* child : menu->getChildren())
         if (child->isVisible() && child->getHeight() > 10)
             itemComponents.add (child);
     ASSERT_EQ (itemComponents.size(), 2);
 
+    // As a hand does: onto the item, then a click (a menu ignores releases that come too soon).
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*itemComponents[1], itemComponents[1]->getLocalBounds().getCentre()));
+    EditorSession::settle (400);
     session->click (*itemComponents[1]);
     const auto [title, text] = alert();
     EXPECT_EQ (title, str (UiText::importDoneTitle));

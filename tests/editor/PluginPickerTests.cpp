@@ -58,7 +58,9 @@ TEST_F (PluginPickerTest, TypingFiltersPickingAddsAndAClickElsewhereCloses)
     SKIP_WITHOUT_DESKTOP();
     session->open();
     session->click (editor().getPicker());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return tree().isVisible(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return tree().isVisible(); }))
+        << editor().isTreeOpen() << " " << juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toString() << " "
+        << editor().getPicker().getScreenBounds().toString() << " " << (juce::Component::getCurrentlyModalComponent() != nullptr);
     // Vendors that differ only in case are two groups, in either order.
     auto headers = visibleRows();
     headers.sort (false);
@@ -115,9 +117,9 @@ TEST_F (PluginPickerTest, TheWheelScrollsTheOpenPanelByWholeRows)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return tree().isVisible(); }));
     ASSERT_GT (tree().getRows().size(), tree().getVisibleRows());
 
-    DesktopInput::wheel (tree().getScreenBounds().getCentre(), -1);
+    DesktopInput::wheel (EditorSession::physicalScreenPoint (tree(), tree().getLocalBounds().getCentre()), -1);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return tree().getScrollOffset() > 0; }));
-    DesktopInput::wheel (tree().getScreenBounds().getCentre(), 10);
+    DesktopInput::wheel (EditorSession::physicalScreenPoint (tree(), tree().getLocalBounds().getCentre()), 10);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return tree().getScrollOffset() == 0; }));
 }
 

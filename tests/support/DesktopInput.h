@@ -18,6 +18,9 @@ void wheel (juce::Point<int> screenPosition, int notches);
 void typeText (const juce::String& ascii);
 /** The screen's pixels in an area, as the user sees them. */
 juce::Image grab (juce::Rectangle<int> screenArea);
+/** Where a window's top-left corner is on the screen, as the window system itself says:
+    the framework may learn of a window manager's move later. */
+juce::Point<int> windowOrigin (void* nativeHandle);
 /** A window's own pixels in an area of it (physical pixels from its top-left corner):
     independent of where the window manager placed its frame. */
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area);

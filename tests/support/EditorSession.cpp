@@ -29,7 +29,7 @@ void EditorSession::open()
     view->setVisible (true);
     view->toFront (true);
     pumpMessagesUntil ([this] { return view->isShowing() && view->getPeer() != nullptr; }, 5000);
-    settle (400);
+    settle (500);
 }
 
 void EditorSession::close()
@@ -44,11 +44,20 @@ void EditorSession::settle (int milliseconds)
     pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
 }
 
+juce::Point<int> EditorSession::physicalScreenPoint (juce::Component& c, juce::Point<int> local)
+{
+    auto* peer = c.getPeer();
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    if (peer == nullptr)
+        return (c.localPointToGlobal (local).toFloat() * scale).roundToInt();
+    const auto inWindow = peer->getComponent().getLocalPoint (&c, local).toFloat() * scale * (float) peer->getPlatformScaleFactor();
+    return DesktopInput::windowOrigin (peer->getNativeHandle()) + inWindow.roundToInt();
+}
+
 void EditorSession::click (juce::Component& c, std::optional<juce::Point<int>> local, bool rightButton)
 {
     const auto point = local.value_or (c.getLocalBounds().getCentre());
-    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    DesktopInput::click ((c.localPointToGlobal (point).toFloat() * scale).roundToInt(), rightButton);
+    DesktopInput::click (physicalScreenPoint (c, point), rightButton);
     settle();
 }
 
@@ -74,7 +83,10 @@ juce::Image EditorSession::screenshot (const juce::String& name) { return grabCo
 
 juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String& name)
 {
+    juce::Component::SafePointer<juce::Component> alive (&c);
     settle (150);
+    if (alive == nullptr)
+        return {};
     auto* peer = c.getPeer();
     if (peer == nullptr)
         return {};

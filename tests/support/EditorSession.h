@@ -23,6 +23,8 @@ public:
 
     /** Clicks the centre (or a point) of a component with the real pointer. */
     void click (juce::Component&, std::optional<juce::Point<int>> local = {}, bool rightButton = false);
+    /** Where a point of a component is on the screen, in the screen's own pixels. */
+    static juce::Point<int> physicalScreenPoint (juce::Component&, juce::Point<int> local);
     /** Lets the editor run for a while (timers, repaints, posted calls). */
     static void settle (int milliseconds = 150);
 
@@ -37,5 +39,6 @@ public:
 
 private:
     std::unique_ptr<VintaroAudioProcessor> owner;
+
     std::unique_ptr<VintaroAudioProcessorEditor> view;
 };

@@ -152,6 +152,18 @@ juce::Image grab (juce::Rectangle<int> area)
     return grabDrawable (c.display, DefaultRootWindow (c.display), area);
 }
 
+juce::Point<int> windowOrigin (void* nativeHandle)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return {};
+    int x = 0, y = 0;
+    ::Window child = None;
+    XTranslateCoordinates (c.display, (::Window) (juce::pointer_sized_uint) nativeHandle, DefaultRootWindow (c.display), 0, 0, &x,
+                           &y, &child);
+    return { x, y };
+}
+
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
 {
     Connection c;

@@ -90,6 +90,13 @@ juce::Image grabFrom (HWND window, juce::Rectangle<int> area)
 
 juce::Image grab (juce::Rectangle<int> area) { return grabFrom (nullptr, area); }
 
+juce::Point<int> windowOrigin (void* nativeHandle)
+{
+    POINT origin {};
+    ClientToScreen ((HWND) nativeHandle, &origin);
+    return { (int) origin.x, (int) origin.y };
+}
+
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
 {
     // What the screen shows where the system puts the window's client area: a window's own
