@@ -130,10 +130,15 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
     VintaroAudioProcessor::appendEditorTrace ("editor dtor begin");
     stopTimer();
     removeMouseListener (this);
+    editorWindow.reset();
+    if (auto* pluginEditor = hostedEditor.getComponent())
+        delete pluginEditor;
+    hotkeyCapture.reset();
     scanPathsDialog.reset();
     blacklistDialog.reset();
     noticeDialog.reset();
     fileChooser.reset();
+    slotRows.clear();
 
     // Nothing may refer to the look and feel once it goes.
     for (auto* c : themedControls())
@@ -156,6 +161,9 @@ void VintaroAudioProcessorEditor::resized()
     const int rackHeight = 32 * n < 156 ? 176 : 32 * n + 20;
     auto band = area.removeFromTop (rackHeight);
     rackArea = band.withWidth (juce::jmin (216, band.getWidth()));
+    auto rows = rackArea.reduced (10);
+    for (auto& row : slotRows)
+        row->setBounds (rows.removeFromTop (ChainSlotRowComponent::rowHeight).withWidth (196));
     pickerCardArea = band.withTrimmedLeft (juce::jmin (226, band.getWidth()));
     layoutPickerCard (pickerCardArea.reduced (10));
 
@@ -172,7 +180,7 @@ void VintaroAudioProcessorEditor::resized()
     buildInfoArea = footerRow;
 
     for (juce::Component* dialog : { (juce::Component*) scanPathsDialog.get(), (juce::Component*) blacklistDialog.get(),
-                                     (juce::Component*) noticeDialog.get() })
+                                     (juce::Component*) noticeDialog.get(), (juce::Component*) hotkeyCapture.get() })
         if (dialog != nullptr)
             dialog->setCentrePosition (getWidth() / 2, getHeight() / 2);
 }
@@ -411,14 +419,20 @@ void VintaroAudioProcessorEditor::timerCallback()
     if (noticeDialog == nullptr && ! processor.getMissingReport().isEmpty())
         showMissingReport();
     if (pendingEditorSlot >= 0 && --pendingEditorTicks < 1)
-        pendingEditorSlot = -1; // the hosted editor window opens here once it exists
+    {
+        const int slot = pendingEditorSlot;
+        pendingEditorSlot = -1;
+        openPluginEditorWindow (slot);
+    }
 
     showRampDisplay();
+    refreshRows();
     if (++namesPollCounter >= filePollTicks)
     {
         namesPollCounter = 0;
         if (processor.loadSlotNames())
-            refreshTargetBox();
+            for (auto& row : slotRows)
+                row->getNameLabel().setText (processor.getSlotDisplayName (row->getSlotIndex()), juce::dontSendNotification);
     }
     updateScanDisplay();
 }
@@ -457,14 +471,4 @@ void VintaroAudioProcessorEditor::updateScanDisplay()
         lastScanFinishedCount = processor.getScanFinishedCount();
         updatePluginList();
     }
-}
-
-//============================================================================== rack
-void VintaroAudioProcessorEditor::rebuildChainRack()
-{
-    lastChainGeneration = processor.getChainGeneration();
-    refreshTargetBox();
-    setSize (sizeForSlots (processor.getNumSlots()).getWidth(), sizeForSlots (processor.getNumSlots()).getHeight());
-    resized();
-    repaint();
 }

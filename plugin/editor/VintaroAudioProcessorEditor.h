@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ChainSlotRowComponent.h"
 #include "CustomLookAndFeel.h"
 #include "HotkeyButton.h"
+#include "HotkeyCaptureComponent.h"
 #include "NoPopupComboBox.h"
+#include "PluginEditorWindow.h"
 #include "PluginTreePanelComponent.h"
 #include "ThemedNoticeDialog.h"
 #include "plugin/discovery/BlacklistComponent.h"
@@ -22,7 +25,8 @@ class VintaroAudioProcessor;
     Message thread only. Its sources, by concern:
     - VintaroAudioProcessorEditor.cpp: construction, layout, painting, the timer, buttons;
     - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
-    - VintaroAudioProcessorEditorRamp.cpp: the ramp card;
+    - VintaroAudioProcessorEditorRack.cpp: the rack rows and the plug-ins' editor windows;
+    - VintaroAudioProcessorEditorRamp.cpp: the ramp card and its hotkeys;
     - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import. */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Button::Listener,
@@ -57,6 +61,10 @@ public:
     void refreshLinkBox();
     void loadTargetValues();
     void updateHotkeyButtonTexts();
+    void applySlotRename (int index, const juce::String& text);
+    void openPluginEditorWindow (int index);
+    void closePluginEditorWindow();
+    void beginHotkeyCapture (bool start, int index);
     void showNotice (const juce::String& title, const juce::String& message);
     void showLoadResult (bool success, const juce::String& name);
     void updateMonoButtonText();
@@ -85,6 +93,19 @@ public:
     juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
     juce::Rectangle<int> getHeaderArea() const { return headerArea; }
     int getTargetSlotIndex() const { return targetSlotIndex; }
+    int getNumRows() const { return (int) slotRows.size(); }
+    ChainSlotRowComponent* getRow (int index) const;
+    int getOpenEditorSlot() const { return openEditorSlot; }
+    PluginEditorWindow* getEditorWindow() const { return editorWindow.get(); }
+    juce::AudioProcessorEditor* getHostedEditor() const { return hostedEditor.getComponent(); }
+    HotkeyCaptureComponent* getHotkeyCapture() const { return hotkeyCapture.get(); }
+    HotkeyButton& getStartButton() { return startButton; }
+    HotkeyButton& getStopButton() { return stopButton; }
+    juce::ComboBox& getTargetBox() { return targetBox; }
+    juce::ComboBox& getLinkBox() { return linkBox; }
+    juce::Slider& getWetDryKnob() { return wetDryKnob; }
+    juce::Slider& getFadeInSlider() { return fadeInSlider; }
+    juce::Slider& getFadeOutSlider() { return fadeOutSlider; }
 
 private:
     VintaroAudioProcessor& processor;
@@ -120,7 +141,12 @@ private:
     juce::Slider wetDryKnob;
     juce::Label wetDryLabel;
     juce::Label pickerLabel;
+    std::vector<std::unique_ptr<ChainSlotRowComponent>> slotRows;
     int lastChainGeneration = -1;
+    int openEditorSlot = -1;
+    /** Owned; deleted by the chain instead when its plug-in goes first. */
+    juce::Component::SafePointer<juce::AudioProcessorEditor> hostedEditor;
+    std::unique_ptr<PluginEditorWindow> editorWindow;
     int pendingEditorSlot = -1, pendingEditorTicks = 0;
     CustomLookAndFeel customLookAndFeel;
     juce::Label statusLabel;
@@ -135,6 +161,7 @@ private:
     juce::Image panelImage;
     float panelImageScale = 0.0f;
     bool panelImageEmpty = false;
+    std::unique_ptr<HotkeyCaptureComponent> hotkeyCapture;
 
     juce::Array<juce::Component*> themedControls();
     void setUpPicker();
@@ -154,6 +181,15 @@ private:
     void paintHeader (juce::Graphics&);
     void paintFooter (juce::Graphics&) const;
 
+    void setUpRow (ChainSlotRowComponent&);
+    void refreshRows();
+    void toggleEditorWindow (int index);
+    void showRowMenu (int index, juce::Rectangle<int> screenBounds);
+    void moveSlotTo (int from, int to);
+    void removeSlotFromMenu (int index);
+    void showHotkeyMenu (bool start, juce::Point<int> screenPosition);
+    void finishHotkeyCapture (HotkeyCaptureComponent*, bool start, int index, const juce::String& slotName,
+                              const HotkeyCombo&, bool cancelled);
     void updateScanDisplay();
     void showMissingReport();
     void showRampDisplay();

@@ -50,6 +50,8 @@ void VintaroAudioProcessorEditor::setUpRampControls()
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+    startButton.onRightClick = [this] (juce::Point<int> at) { showHotkeyMenu (true, at); };
+    stopButton.onRightClick = [this] (juce::Point<int> at) { showHotkeyMenu (false, at); };
     startButton.setColour (juce::TextButton::buttonOnColourId, lit);
     startButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
 
@@ -201,4 +203,89 @@ void VintaroAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         processor.setSlotFadeInMs (targetSlotIndex, fadeInSlider.getValue());
     else if (slider == &fadeOutSlider)
         processor.setSlotFadeOutMs (targetSlotIndex, fadeOutSlider.getValue());
+}
+
+//============================================================================== hotkeys
+void VintaroAudioProcessorEditor::showHotkeyMenu (bool start, juce::Point<int> at)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&customLookAndFeel);
+    const auto area = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 });
+    const int index = targetSlotIndex;
+    if (index < 0)
+    {
+        menu.addSectionHeader (str (u8"请先在上方「作用插件」里选择一个插件"));
+        menu.showMenuAsync (area);
+        return;
+    }
+
+    const auto name = processor.getSlotDisplayName (index);
+    const auto combo = start ? processor.getSlotStartHotkey (index) : processor.getSlotStopHotkey (index);
+    menu.addSectionHeader (str (start ? u8"启动效果 快捷键 — " : u8"停止效果 快捷键 — ") + name);
+    menu.addItem (1, str (u8"录制快捷键..."));
+    menu.addItem (2, str (u8"重置快捷键"), ! combo.isEmpty());
+    menu.addSeparator();
+    menu.addItem (3, str (u8"当前：") + combo.getDisplayText(), false);
+
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    menu.showMenuAsync (area, [self, start, index] (int result)
+    {
+        if (self == nullptr)
+            return;
+        if (result == 1)
+            self->beginHotkeyCapture (start, index);
+        else if (result == 2)
+        {
+            if (start)
+                self->processor.clearSlotStartHotkey (index);
+            else
+                self->processor.clearSlotStopHotkey (index);
+            self->updateHotkeyButtonTexts();
+        }
+    });
+}
+
+void VintaroAudioProcessorEditor::beginHotkeyCapture (bool start, int index)
+{
+    if (hotkeyCapture != nullptr)
+        return;
+    const auto name = processor.getSlotDisplayName (index);
+    hotkeyCapture = std::make_unique<HotkeyCaptureComponent> (
+        str (start ? u8"设置「启动效果」快捷键 — " : u8"设置「停止效果」快捷键 — ") + name,
+        str (u8"按下组合键，例如 Ctrl + Alt + F1（需要至少一个修饰键，或 F1-F12 等功能键）；Esc 取消"));
+    auto* panel = hotkeyCapture.get();
+    addAndMakeVisible (*panel);
+    panel->setCentrePosition (getWidth() / 2, getHeight() / 2);
+
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    panel->onDone = [self, panel, start, index, name] (const HotkeyCombo& combo, bool cancelled)
+    {
+        if (self != nullptr)
+            self->finishHotkeyCapture (panel, start, index, name, combo, cancelled);
+    };
+    panel->enterModalState (true, nullptr, false);
+    panel->grabKeyboardFocus();
+}
+
+void VintaroAudioProcessorEditor::finishHotkeyCapture (HotkeyCaptureComponent* panel, bool start, int index,
+                                                       const juce::String& slotName, const HotkeyCombo& combo, bool cancelled)
+{
+    panel->exitModalState (0);
+    if (! cancelled)
+    {
+        const bool registered = start ? processor.setSlotStartHotkey (index, combo) : processor.setSlotStopHotkey (index, combo);
+        if (! registered)
+            showWarning (str (u8"快捷键注册失败"),
+                         str (u8"组合键 ") + combo.getDisplayText()
+                             + str (u8" 已被系统或其它程序占用，也可能是链上另一个插件已经用了它（同一个组合键在进程里只能注册一次），请换一个。\n插件：")
+                             + slotName);
+        updateHotkeyButtonTexts();
+    }
+    // The panel's own key handler is running: it goes afterwards.
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    juce::MessageManager::callAsync ([self, panel]
+    {
+        if (self != nullptr && self->hotkeyCapture.get() == panel)
+            self->hotkeyCapture.reset();
+    });
 }

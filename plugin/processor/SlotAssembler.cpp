@@ -54,6 +54,9 @@ void SlotAssembler::disposeSlot (ChainSlot& removed)
 {
     if (removed.instance != nullptr)
     {
+        // A window may still show the plug-in's editor: it must not outlive its plug-in.
+        if (auto* editor = removed.instance->getActiveEditor())
+            delete editor;
         removed.instance->removeListener (&ctx.listener);
         removed.instance->releaseResources();
         removed.instance.reset();

@@ -12,6 +12,8 @@ bool isAvailable();
 bool hasWindowManager();
 void moveTo (juce::Point<int> screenPosition);
 void click (juce::Point<int> screenPosition, bool rightButton = false);
+/** Presses the left button at one point, moves in small steps to another and releases. */
+void drag (juce::Point<int> from, juce::Point<int> to);
 /** Wheel notches at a position: positive scrolls up (away from the user). */
 void wheel (juce::Point<int> screenPosition, int notches);
 /** Types plain ASCII text, a key press per character. */

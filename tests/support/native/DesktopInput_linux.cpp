@@ -89,6 +89,24 @@ void click (juce::Point<int> p, bool rightButton)
     pressButton (c.display, rightButton ? 3 : 1);
 }
 
+void drag (juce::Point<int> from, juce::Point<int> to)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return;
+    XTestFakeMotionEvent (c.display, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent (c.display, 1, True, CurrentTime);
+    XSync (c.display, False);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        XTestFakeMotionEvent (c.display, -1, p.x, p.y, 20); // a hand takes a moment per step
+        XSync (c.display, False);
+    }
+    XTestFakeButtonEvent (c.display, 1, False, 20);
+}
+
 void wheel (juce::Point<int> p, int notches)
 {
     Connection c;

@@ -31,6 +31,19 @@ void click (juce::Point<int> p, bool rightButton)
     sendMouse (rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
 }
 
+void drag (juce::Point<int> from, juce::Point<int> to)
+{
+    moveTo (from);
+    sendMouse (MOUSEEVENTF_LEFTDOWN);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+    {
+        moveTo (from + (to - from) * i / steps);
+        Sleep (20);
+    }
+    sendMouse (MOUSEEVENTF_LEFTUP);
+}
+
 void wheel (juce::Point<int> p, int notches)
 {
     moveTo (p);

@@ -1,0 +1,268 @@
+#include "ChainSlotRowComponent.h"
+
+#include "plugin/common/UiText.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour armedAudible (0xFF57BEEF);
+const juce::Colour armedSilent (0xFFFF7BAC);
+const juce::Colour missingRed (0xFFE05555);
+const juce::Colour missingName (0xFFC05070);
+} // namespace
+
+ChainSlotRowComponent::ChainSlotRowComponent (int index, const juce::String& name, bool isEnabled, bool isFadeEnabled,
+                                              bool isEditorOpen)
+    : slotIndex (index), editorOpen (isEditorOpen), enabled (isEnabled), fadeEnabled (isFadeEnabled)
+{
+    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setInterceptsMouseClicks (false, false); // clicks on the name are the row's
+    nameLabel.setMinimumHorizontalScale (1.0f);         // long names are cut, not squeezed
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF594853));
+    nameLabel.setFont (juce::Font (13.0f));
+    addAndMakeVisible (nameLabel);
+
+    fadeButton.setTooltip (UiText::str (u8"勾选/取消该插件的渐变效果：勾选后进入待命，用下面的启动/停止按钮或热键启动渐变"));
+    fadeButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    fadeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF8A7683));
+    fadeButton.setToggleState (fadeEnabled, juce::dontSendNotification);
+    applyFadeColour();
+    for (auto* button : { &fadeButton, &menuButton })
+    {
+        button->addListener (this);
+        button->setMouseClickGrabsKeyboardFocus (false);
+        addAndMakeVisible (*button);
+    }
+}
+
+ChainSlotRowComponent::~ChainSlotRowComponent() = default;
+
+//============================================================================== state
+void ChainSlotRowComponent::applyFadeColour()
+{
+    fadeButton.setColour (juce::TextButton::buttonOnColourId, rampActive ? armedAudible : armedSilent);
+}
+
+void ChainSlotRowComponent::updateFadeButton (bool armed)
+{
+    if (armed == fadeEnabled)
+        return;
+    fadeEnabled = armed;
+    fadeButton.setToggleState (armed, juce::dontSendNotification);
+    applyFadeColour();
+    fadeButton.repaint();
+}
+
+void ChainSlotRowComponent::setRampActive (bool active)
+{
+    if (active == rampActive)
+        return;
+    rampActive = active;
+    applyFadeColour();
+    fadeButton.repaint();
+}
+
+void ChainSlotRowComponent::setMissing (bool isMissing)
+{
+    if (isMissing == missing)
+        return;
+    missing = isMissing;
+    fadeButton.setEnabled (! missing);
+    if (missing)
+        nameLabel.setColour (juce::Label::textColourId, missingName);
+    resized();
+    repaint();
+}
+
+//============================================================================== renaming
+void ChainSlotRowComponent::startRenaming()
+{
+    if (renameEditor != nullptr)
+        return;
+    nameLabel.setVisible (false);
+    renameEditor = std::make_unique<juce::TextEditor>();
+    auto& field = *renameEditor;
+    field.setText (nameLabel.getText(), false);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFFF1E1EA));
+    field.setColour (juce::TextEditor::textColourId, juce::Colour (0xFF453640));
+    field.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xFFFF9EC4).withAlpha (0.4f));
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFFFF9EC4));
+    field.setJustification (juce::Justification::centredLeft);
+    field.setSelectAllWhenFocused (true);
+    // The field's own key handler is running when these fire: it is deleted afterwards.
+    juce::Component::SafePointer<ChainSlotRowComponent> self (this);
+    field.onReturnKey = [self] { juce::MessageManager::callAsync ([self] { if (self != nullptr) self->endRenaming (true); }); };
+    field.onEscapeKey = [self] { juce::MessageManager::callAsync ([self] { if (self != nullptr) self->endRenaming (false); }); };
+    field.onFocusLost = [] {}; // the field stays until Return, Escape or the next rebuild
+    addAndMakeVisible (field);
+    field.setBounds (nameLabel.getBounds());
+    field.grabKeyboardFocus();
+}
+
+void ChainSlotRowComponent::endRenaming (bool commit)
+{
+    if (renameEditor == nullptr)
+        return;
+    const auto text = renameEditor->getText();
+    renameEditor.reset();
+    nameLabel.setVisible (true);
+    if (commit && onRenameCommit)
+        onRenameCommit (slotIndex, text);
+}
+
+//============================================================================== layout and painting
+void ChainSlotRowComponent::resized()
+{
+    auto inner = getLocalBounds().reduced (4, 2);
+    inner.removeFromLeft (22); // the power square's zone
+    menuButton.setBounds (inner.removeFromRight (20).withSizeKeepingCentre (20, 20));
+    inner.removeFromRight (2);
+    fadeButton.setBounds (inner.removeFromRight (22).withSizeKeepingCentre (22, 22));
+    inner.removeFromRight (2);
+    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (missing ? 50 : 0)), juce::jmax (0, getHeight() - 4));
+    if (renameEditor != nullptr)
+        renameEditor->setBounds (nameLabel.getBounds());
+}
+
+void ChainSlotRowComponent::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+    paintPowerSquare (g);
+    if (missing)
+    {
+        g.setColour (missingRed);
+        g.setFont (juce::Font (11.0f));
+        g.drawText (UiText::str (u8"未安装"), juce::Rectangle<int> (getWidth() - 96, 0, 50, getHeight()),
+                    juce::Justification::centredRight, true);
+    }
+}
+
+void ChainSlotRowComponent::paintBackground (juce::Graphics& g) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    juce::uint32 top = 0xFFFFF2F7, bottom = 0xFFFFECF3;
+    if (missing)
+        std::tie (top, bottom) = hovered ? std::pair { 0xFFFFE4ECu, 0xFF372428u } : std::pair { 0xFF38262Au, 0xFF302024u };
+    else if (editorOpen)
+        std::tie (top, bottom) = std::pair { 0xFFFFE3EEu, 0xFFFFD9E7u };
+    else if (hovered)
+        std::tie (top, bottom) = std::pair { 0xFFFFEBF3u, 0xFFFFE3EEu };
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (top), 1.0f, juce::Colour (bottom), h - 1.0f));
+    g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 6.0f);
+
+    if (missing)
+        g.setColour (missingRed.withAlpha (hovered ? 0.95f : 0.75f));
+    else if (editorOpen)
+        g.setColour (juce::Colour (0xFFFF9EC4).withAlpha (0.75f));
+    else
+        g.setColour (juce::Colours::white.withAlpha (hovered ? 0.16f : 0.07f));
+    g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 6.0f, 1.0f);
+
+    if (editorOpen || missing)
+    {
+        g.setColour (missing ? missingRed : juce::Colour (0xFFFF9EC4));
+        g.fillRoundedRectangle (2.5f, 6.0f, 2.0f, h - 12.0f, 1.0f);
+    }
+}
+
+void ChainSlotRowComponent::paintPowerSquare (juce::Graphics& g) const
+{
+    const float a = (float) ((getHeight() - 18) / 2);
+    const juce::Rectangle<float> square (6.0f, a, 18.0f, 18.0f);
+    if (enabled && ! missing)
+    {
+        juce::ColourGradient on (juce::Colour (0xFF2E6E9E), 0.0f, a, juce::Colour (0xFF7FC8F8), 0.0f, a + 18.0f, false);
+        on.addColour (0.55, juce::Colour (0xFF7FC8F8));
+        g.setGradientFill (on);
+    }
+    else
+        g.setColour (juce::Colour (missing ? 0xFFFFE0E6 : 0xFFDCC4D0));
+    g.fillRoundedRectangle (square, 3.0f);
+
+    if (missing)
+    {
+        g.setColour (missingRed);
+        g.drawLine (10.0f, a + 4.0f, 20.0f, a + 14.0f, 1.4f);
+        return;
+    }
+    juce::Path sign;
+    sign.startNewSubPath (15.0f, a + 3.0f);
+    sign.lineTo (15.0f, a + 8.0f);
+    sign.addArc (9.5f, a + 4.5f, 11.0f, 9.0f, -juce::MathConstants<float>::pi / 3.0f, 4.0f * juce::MathConstants<float>::pi / 3.0f, true);
+    g.setColour (juce::Colours::white);
+    g.strokePath (sign, juce::PathStrokeType (1.2f));
+}
+
+//============================================================================== mouse
+int ChainSlotRowComponent::mouseYInParent (const juce::MouseEvent& e) const
+{
+    if (auto* parent = getParentComponent())
+        return e.getEventRelativeTo (parent).getPosition().y;
+    return e.getScreenY();
+}
+
+void ChainSlotRowComponent::mouseDown (const juce::MouseEvent& e)
+{
+    dragStartY = mouseYInParent (e);
+    dragStartTop = getY();
+    dragging = false;
+}
+
+void ChainSlotRowComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    const int dy = mouseYInParent (e) - dragStartY;
+    if (! dragging && std::abs (dy) < dragThreshold)
+        return;
+    dragging = true;
+    toFront (false);
+    setTopLeftPosition (getX(), dragStartTop + dy);
+}
+
+void ChainSlotRowComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragging)
+    {
+        dragging = false;
+        const int dy = mouseYInParent (e) - dragStartY;
+        // Half a row or more counts as a whole one, in either direction.
+        const int steps = (int) std::round ((double) dy / (double) rowHeight);
+        if (onMoveRequested)
+            onMoveRequested (slotIndex, slotIndex + steps);
+        return;
+    }
+
+    const int x = e.getEventRelativeTo (this).getPosition().x;
+    if (x > 25 && x < getWidth() - 48)
+    {
+        if (onOpenEditor)
+            onOpenEditor (slotIndex);
+    }
+    else if (x <= 25 && ! missing)
+    {
+        enabled = ! enabled;
+        repaint();
+        if (onEnabledChanged)
+            onEnabledChanged (slotIndex, enabled);
+    }
+}
+
+void ChainSlotRowComponent::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+void ChainSlotRowComponent::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
+void ChainSlotRowComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &fadeButton && onFadeToggle)
+        onFadeToggle (slotIndex);
+    else if (button == &menuButton && onMenu)
+        onMenu (slotIndex, menuButton.getScreenBounds());
+}

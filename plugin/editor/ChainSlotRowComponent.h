@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** One row of the chain rack: the power square on the left, the slot's name (a click opens
+    its plug-in's window), "●" arming the slot's ramp and showing whether its effect is heard,
+    "▼" opening the row menu. Dragging the row moves the slot. A placeholder for a plug-in
+    that is not installed is drawn dark red with "未安装".
+
+    The row holds no chain state; the editor rebuilds the rows from the processor and passes
+    every change back through the callbacks. Message thread only. */
+class ChainSlotRowComponent : public juce::Component,
+                              public juce::Button::Listener
+{
+public:
+    std::function<void (int index)> onOpenEditor;
+    std::function<void (int index, bool enabled)> onEnabledChanged;
+    std::function<void (int index)> onFadeToggle;
+    std::function<void (int index, juce::Rectangle<int> screenBounds)> onMenu;
+    std::function<void (int index, const juce::String& text)> onRenameCommit;
+    std::function<void (int fromIndex, int toIndex)> onMoveRequested;
+
+    static constexpr int rowHeight = 32;
+    static constexpr int dragThreshold = 6;
+
+    ChainSlotRowComponent (int index, const juce::String& name, bool enabled, bool fadeEnabled, bool editorOpen);
+    ~ChainSlotRowComponent() override;
+
+    int getSlotIndex() const { return slotIndex; }
+    bool isSlotEnabled() const { return enabled; }
+    bool isFadeEnabled() const { return fadeEnabled; }
+    bool isRampActive() const { return rampActive; }
+    bool isMissing() const { return missing; }
+    bool isEditorOpen() const { return editorOpen; }
+    bool isRenaming() const { return renameEditor != nullptr; }
+    juce::Label& getNameLabel() { return nameLabel; }
+    juce::TextButton& getFadeButton() { return fadeButton; }
+    juce::TextButton& getMenuButton() { return menuButton; }
+    juce::TextEditor* getRenameEditor() const { return renameEditor.get(); }
+
+    /** The armed state from the processor. */
+    void updateFadeButton (bool armed);
+    /** Whether the slot's effect is heard now (current mix above 0.001). */
+    void setRampActive (bool active);
+    void setMissing (bool isMissing);
+    void startRenaming();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void buttonClicked (juce::Button*) override;
+
+private:
+    int slotIndex;
+    bool editorOpen;
+    bool enabled;
+    bool fadeEnabled;
+    bool rampActive = false;
+    bool hovered = false;
+    bool missing = false;
+    juce::Label nameLabel;
+    std::unique_ptr<juce::TextEditor> renameEditor;
+    juce::TextButton fadeButton { juce::CharPointer_UTF8 ("\xe2\x97\x8f") };
+    juce::TextButton menuButton { juce::CharPointer_UTF8 ("\xe2\x96\xbc") };
+    int dragStartY = 0;
+    int dragStartTop = 0;
+    bool dragging = false;
+
+    int mouseYInParent (const juce::MouseEvent&) const;
+    void applyFadeColour();
+    void endRenaming (bool commit);
+    void paintBackground (juce::Graphics&) const;
+    void paintPowerSquare (juce::Graphics&) const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ChainSlotRowComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainSlotRowComponent)
+};

@@ -1,0 +1,203 @@
+// The chain rack (a row per slot) and the window that shows a hosted plug-in's own editor.
+#include "VintaroAudioProcessorEditor.h"
+
+#include "plugin/common/UiText.h"
+#include "plugin/processor/VintaroAudioProcessor.h"
+
+using UiText::str;
+
+namespace
+{
+constexpr float audibleMix = 0.001f;
+}
+
+ChainSlotRowComponent* VintaroAudioProcessorEditor::getRow (int index) const
+{
+    for (const auto& row : slotRows)
+        if (row->getSlotIndex() == index)
+            return row.get();
+    return nullptr;
+}
+
+void VintaroAudioProcessorEditor::rebuildChainRack()
+{
+    lastChainGeneration = processor.getChainGeneration();
+    for (auto& row : slotRows)
+        removeChildComponent (row.get());
+    slotRows.clear();
+
+    for (int i = 0; i < processor.getNumSlots(); ++i)
+    {
+        auto row = std::make_unique<ChainSlotRowComponent> (i, processor.getSlotDisplayName (i), processor.isSlotEnabled (i),
+                                                            processor.isSlotFadeEnabled (i), i == openEditorSlot);
+        row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
+        row->setMissing (processor.isSlotMissing (i));
+        setUpRow (*row);
+        addAndMakeVisible (*row);
+        slotRows.push_back (std::move (row));
+    }
+
+    refreshTargetBox();
+    const auto size = sizeForSlots (processor.getNumSlots());
+    setSize (size.getWidth(), size.getHeight());
+    resized(); // the size may be unchanged, the new rows still need their places
+    repaint();
+}
+
+void VintaroAudioProcessorEditor::setUpRow (ChainSlotRowComponent& row)
+{
+    row.getFadeButton().setLookAndFeel (&customLookAndFeel);
+    row.getMenuButton().setLookAndFeel (&customLookAndFeel);
+
+    // Anything that may delete rows runs after the row's own handler has returned.
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    const auto later = [self] (std::function<void (VintaroAudioProcessorEditor&)> call)
+    {
+        juce::MessageManager::callAsync ([self, call]
+        {
+            if (self != nullptr)
+                call (*self);
+        });
+    };
+    row.onOpenEditor = [later] (int i) { later ([i] (VintaroAudioProcessorEditor& e) { e.toggleEditorWindow (i); }); };
+    row.onEnabledChanged = [this, later] (int i, bool on)
+    {
+        processor.setSlotEnabled (i, on);
+        if (on)
+            return;
+        if (pendingEditorSlot == i)
+            pendingEditorSlot = -1;
+        if (openEditorSlot == i)
+            later ([i] (VintaroAudioProcessorEditor& e) { if (e.openEditorSlot == i) e.closePluginEditorWindow(); });
+    };
+    row.onFadeToggle = [this] (int i)
+    {
+        processor.setSlotFadeEnabled (i, ! processor.isSlotFadeEnabled (i));
+        targetSlotUid = processor.getSlotUid (i); // the slot just armed becomes the ramp's target
+        refreshTargetBox();
+        if (auto* r = getRow (i))
+            r->updateFadeButton (processor.isSlotFadeEnabled (i));
+    };
+    row.onMenu = [later] (int i, juce::Rectangle<int> bounds) { later ([i, bounds] (VintaroAudioProcessorEditor& e) { e.showRowMenu (i, bounds); }); };
+    row.onRenameCommit = [this] (int i, const juce::String& text) { applySlotRename (i, text); };
+    row.onMoveRequested = [later] (int from, int to) { later ([from, to] (VintaroAudioProcessorEditor& e) { e.moveSlotTo (from, to); }); };
+}
+
+void VintaroAudioProcessorEditor::refreshRows()
+{
+    for (auto& row : slotRows)
+    {
+        const int i = row->getSlotIndex();
+        row->updateFadeButton (processor.isSlotFadeEnabled (i));
+        row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
+    }
+}
+
+void VintaroAudioProcessorEditor::applySlotRename (int index, const juce::String& text)
+{
+    processor.setSlotDisplayName (index, text);
+    if (auto* row = getRow (index))
+        row->getNameLabel().setText (processor.getSlotDisplayName (index), juce::dontSendNotification);
+    refreshTargetBox();
+}
+
+//============================================================================== row menu and moves
+void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> screenBounds)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&customLookAndFeel);
+    menu.addItem (1, str (u8"重命名"));
+    menu.addSeparator();
+    menu.addItem (2, str (u8"移除"));
+    juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenBounds), [self, index] (int result)
+    {
+        if (self == nullptr)
+            return;
+        if (result == 1)
+        {
+            if (auto* row = self->getRow (index))
+                row->startRenaming();
+        }
+        else if (result == 2)
+            self->removeSlotFromMenu (index);
+    });
+}
+
+void VintaroAudioProcessorEditor::removeSlotFromMenu (int index)
+{
+    if (index == openEditorSlot)
+        closePluginEditorWindow();
+    else if (index < openEditorSlot)
+        --openEditorSlot;
+    processor.removeSlot (index);
+    rebuildChainRack();
+}
+
+void VintaroAudioProcessorEditor::moveSlotTo (int from, int to)
+{
+    const int last = processor.getNumSlots() - 1;
+    const int target = to < 0 ? 0 : juce::jmin (to, last);
+    if (target != from && juce::isPositiveAndBelow (from, processor.getNumSlots()))
+    {
+        processor.moveSlot (from, target);
+        // The open window stays with its plug-in.
+        if (openEditorSlot == from)
+            openEditorSlot = target;
+        else if (from < openEditorSlot && openEditorSlot <= target)
+            --openEditorSlot;
+        else if (target <= openEditorSlot && openEditorSlot < from)
+            ++openEditorSlot;
+    }
+    rebuildChainRack(); // also puts a dragged row back when nothing moved
+}
+
+//============================================================================== plug-in editor windows
+void VintaroAudioProcessorEditor::toggleEditorWindow (int index)
+{
+    if (index == openEditorSlot)
+        closePluginEditorWindow();
+    else
+        openPluginEditorWindow (index);
+}
+
+void VintaroAudioProcessorEditor::openPluginEditorWindow (int index)
+{
+    pendingEditorSlot = -1;
+    if (index == openEditorSlot)
+        return;
+    closePluginEditorWindow();
+    auto* instance = processor.getSlotInstance (index);
+    if (instance == nullptr)
+        return;
+
+    openEditorSlot = index;
+    if (auto* pluginEditor = instance->createEditorIfNeeded())
+    {
+        hostedEditor = pluginEditor;
+        editorWindow = std::make_unique<PluginEditorWindow> (processor.getSlotDisplayName (index), *pluginEditor);
+        juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+        editorWindow->onClose = [self]
+        {
+            juce::MessageManager::callAsync ([self] { if (self != nullptr) self->closePluginEditorWindow(); });
+        };
+        const auto screen = getScreenBounds();
+        editorWindow->setTopLeftPosition (screen.getRight() + 10, screen.getY());
+        editorWindow->setVisible (true);
+    }
+    rebuildChainRack();
+}
+
+void VintaroAudioProcessorEditor::closePluginEditorWindow()
+{
+    // The window goes before the editor it shows.
+    editorWindow.reset();
+    if (auto* pluginEditor = hostedEditor.getComponent())
+        delete pluginEditor;
+    hostedEditor = nullptr;
+    if (openEditorSlot != -1)
+    {
+        openEditorSlot = -1;
+        rebuildChainRack();
+    }
+}

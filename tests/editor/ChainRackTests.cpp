@@ -1,0 +1,299 @@
+// The chain rack as a user works it: rows dragged, renamed, switched, removed; the hosted
+// plug-in's window; arming and running a ramp from the card and from a captured hotkey.
+#include "plugin/common/UiText.h"
+#include "support/EditorSession.h"
+#include "support/KeyboardInput.h"
+#include "support/PixelChecks.h"
+#include "support/StateHelpers.h"
+
+#include <gtest/gtest.h>
+
+using UiText::str;
+
+namespace
+{
+class ChainRackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto* name : { "PluginCache.xml", "SlotNames.xml", "RampBindings.xml" })
+            ScanSettings::getFile (name).deleteFile();
+        session = std::make_unique<EditorSession>();
+    }
+
+    void TearDown() override { session.reset(); }
+
+    VintaroAudioProcessor& processor() { return session->processor(); }
+    VintaroAudioProcessorEditor& editor() { return session->editor(); }
+    ChainSlotRowComponent& row (int i) { return *editor().getRow (i); }
+
+    /** Markers 1, 2, 3, … named A, B, C, …: from silence the chain reads its order. */
+    void addMarkers (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
+            setPluginParameter (*processor().getSlotInstance (i), 0, (float) (i + 1) / 9.0f);
+            processor().setSlotDisplayName (i, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+        }
+    }
+
+    juce::String names()
+    {
+        juce::String text;
+        for (int i = 0; i < processor().getNumSlots(); ++i)
+            text << processor().getSlotDisplayName (i);
+        return text;
+    }
+
+    /** Runs this much audio in blocks, as a host's audio thread would, while the editor's
+        timers run too. */
+    float runAudio (int milliseconds, float input = 1.0f)
+    {
+        float last = 0.0f;
+        for (int done = 0; done < milliseconds * 48; done += 256)
+        {
+            last = processConstant (processor(), 256, 256, input, input).getSample (0, 255);
+            EditorSession::settle (4);
+        }
+        return last;
+    }
+
+    void dragRow (int index, int dy)
+    {
+        auto& r = row (index);
+        const auto from = EditorSession::physicalScreenPoint (r, { 100, 16 });
+        DesktopInput::drag (from, from + juce::Point<int> (0, dy));
+        EditorSession::settle (300);
+    }
+
+    std::unique_ptr<EditorSession> session;
+};
+} // namespace
+
+TEST_F (ChainRackTest, RowsAreDraggedWithTheRoundingRuleAndClickedOnTheirParts)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (3);
+    session->open();
+    ASSERT_EQ (editor().getNumRows(), 3);
+    EXPECT_EQ (row (0).getBounds(), juce::Rectangle<int> (30, 64, 196, 32));
+    EXPECT_EQ (row (0).getNameLabel().getBounds(), juce::Rectangle<int> (26, 2, 120, 28));
+    EXPECT_EQ (row (0).getFadeButton().getBounds(), juce::Rectangle<int> (148, 5, 22, 22));
+    EXPECT_EQ (row (0).getMenuButton().getBounds(), juce::Rectangle<int> (172, 6, 20, 20));
+
+    dragRow (0, 15); // less than half a row: springs back
+    EXPECT_EQ (names(), "ABC");
+    EXPECT_EQ (row (0).getY(), 64);
+    dragRow (0, 47); // 47 / 32 rounds to one place
+    EXPECT_EQ (names(), "BAC");
+    EXPECT_FLOAT_EQ (processConstant (processor(), 16, 16, 0.0f, 0.0f).getSample (0, 15), 213.0f);
+    dragRow (2, -400); // far above the rack: first
+    EXPECT_EQ (names(), "CBA");
+
+    // A click on the power square switches the slot off; a click on a placeholder's does nothing.
+    session->click (row (0), juce::Point<int> (14, 16));
+    EXPECT_FALSE (processor().isSlotEnabled (0));
+    EXPECT_FALSE (row (0).isSlotEnabled());
+    if (DesktopInput::isAvailable())
+        session->screenshot ("rack-disabled-slot");
+}
+
+TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (2);
+    session->open();
+    row (1).startRenaming();
+    ASSERT_TRUE (row (1).isRenaming());
+    EditorSession::settle (100);
+    DesktopInput::typeText ("   ");
+    KeyboardInput::press ("Return");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (1).isRenaming(); }));
+    EXPECT_EQ (processor().getSlotDisplayName (1), "B");
+
+    row (1).startRenaming();
+    EditorSession::settle (100);
+    DesktopInput::typeText ("Lead");
+    KeyboardInput::press ("Return");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+    EXPECT_EQ (row (1).getNameLabel().getText(), "Lead");
+    EXPECT_EQ (editor().getTargetBox().getItemText (1), "Lead");
+
+    // Escape leaves the name alone.
+    row (0).startRenaming();
+    EditorSession::settle (100);
+    DesktopInput::typeText ("Gone");
+    KeyboardInput::press ("Escape");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isRenaming(); }));
+    EXPECT_EQ (processor().getSlotDisplayName (0), "A");
+
+    // "▼" opens the menu; "移除" takes the slot out at once.
+    session->click (row (0).getMenuButton());
+    juce::Component::SafePointer<juce::Component> menu;
+    ASSERT_TRUE (pumpMessagesUntil ([&menu] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+                menu = c;
+        return menu != nullptr;
+    }));
+    juce::Array<juce::Component*> items;
+    for (auto* child : menu->getChildren())
+        if (child->isVisible() && child->getHeight() > 10)
+            items.add (child);
+    ASSERT_EQ (items.size(), 2);
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[1], items[1]->getLocalBounds().getCentre()));
+    EditorSession::settle (400);
+    session->click (*items[1]);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
+    EXPECT_EQ (names(), "Lead");
+    EXPECT_EQ (editor().getNumRows(), 1);
+}
+
+TEST_F (ChainRackTest, APluginsWindowOpensAfterAnAddAndStaysWithItsSlot)
+{
+    SKIP_WITHOUT_DESKTOP();
+    // The built Vintaro has an editor of its own: it is the hosted plug-in here.
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    addMarkers (1);
+    session->open();
+    ASSERT_TRUE (processor().addPluginToChain (*found[0]));
+    editor().showLoadResult (true, found[0]->name);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getEditorWindow() != nullptr; }, 3000));
+    EXPECT_EQ (editor().getOpenEditorSlot(), 1);
+    EXPECT_TRUE (row (1).isEditorOpen());
+    EXPECT_EQ (editor().getEditorWindow()->getX(), editor().getScreenBounds().getRight() + 10);
+    session->screenshot ("rack-editor-open");
+
+    // Removing the slot above keeps the window with its plug-in; moving it too.
+    editor().getRow (0)->onMoveRequested (0, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 0; }));
+    EXPECT_NE (editor().getEditorWindow(), nullptr);
+    EXPECT_TRUE (row (0).isEditorOpen());
+
+    // Clicking its row again closes it; a slot without an editor is only marked open.
+    session->click (row (0), juce::Point<int> (60, 16));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getEditorWindow() == nullptr; }));
+    EXPECT_EQ (editor().getOpenEditorSlot(), -1);
+    session->click (row (1), juce::Point<int> (60, 16));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 1; }));
+    EXPECT_EQ (editor().getEditorWindow(), nullptr);
+
+    // The host closing the editor takes the window down first, then the plug-in's editor.
+    session->click (row (0), juce::Point<int> (60, 16));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getEditorWindow() != nullptr; }));
+    juce::Component::SafePointer<juce::Component> hosted (editor().getHostedEditor());
+    session->close();
+    EXPECT_EQ (hosted, nullptr);
+    EXPECT_EQ (processor().getSlotInstance (0)->getActiveEditor(), nullptr);
+}
+
+TEST_F (ChainRackTest, AddingAndSwitchingOffAtOnceOpensNoWindow)
+{
+    addMarkers (1);
+    session->open();
+    editor().showLoadResult (true, "A");
+    editor().getRow (0)->onEnabledChanged (0, false);
+    EditorSession::settle (400);
+    EXPECT_EQ (editor().getOpenEditorSlot(), -1);
+}
+
+TEST_F (ChainRackTest, AnArmedRampRunsFromTheCardAndTheRowShowsItAudible)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (2);
+    processor().setSlotFadeInMs (1, 400);
+    session->open();
+    EXPECT_FALSE (editor().getStartButton().isEnabled());
+
+    // Arming the second slot makes it the target and enables the card.
+    session->click (row (1).getFadeButton());
+    EXPECT_TRUE (processor().isSlotFadeEnabled (1));
+    EXPECT_EQ (editor().getTargetSlotIndex(), 1);
+    EXPECT_TRUE (editor().getStartButton().isEnabled());
+    EXPECT_EQ (editor().getFadeInSlider().getValue(), 400.0);
+    EXPECT_FALSE (row (1).isRampActive());
+
+    session->click (editor().getStartButton());
+    runAudio (150);
+    const double midway = editor().getWetDryKnob().getValue();
+    EXPECT_GT (midway, 5.0);
+    EXPECT_LT (midway, 95.0);
+    EXPECT_TRUE (row (1).isRampActive());
+    EXPECT_TRUE (editor().getStartButton().getToggleState());
+    session->screenshot ("rack-ramp-running");
+    runAudio (500);
+    EXPECT_NEAR (editor().getWetDryKnob().getValue(), 100.0, 0.1);
+
+    session->click (editor().getStopButton());
+    runAudio (2300); // the default fade-out is 2000 ms
+    EXPECT_NEAR (editor().getWetDryKnob().getValue(), 0.0, 0.1);
+    EXPECT_FALSE (row (1).isRampActive());
+}
+
+TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (1);
+    processor().setSlotFadeEnabled (0, true);
+    processor().setSlotFadeInMs (0, 0);
+    session->open();
+    ASSERT_EQ (editor().getTargetSlotIndex(), 0);
+
+    editor().beginHotkeyCapture (true, 0);
+    auto* capture = editor().getHotkeyCapture();
+    ASSERT_NE (capture, nullptr);
+    EditorSession::grabComponent (*capture, "rack-hotkey-capture");
+    capture->keyPressed (juce::KeyPress (juce::KeyPress::createFromDescription ("ctrl").getKeyCode()));
+    EXPECT_EQ (capture->getHint(), str (HotkeyCaptureComponent::refusedHint));
+    KeyboardInput::press ("ctrl+F5");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHotkeyCapture() == nullptr; }));
+    EXPECT_EQ (processor().getSlotStartHotkey (0).getDisplayText(), "Ctrl + F5");
+    EXPECT_EQ (editor().getStartButton().getButtonText(), str (u8"启动效果") + "  (Ctrl + F5)");
+
+    // The key pressed anywhere on the desktop brings the effect in.
+    EXPECT_FLOAT_EQ (processConstant (processor(), 16, 16, 0.0f, 0.0f).getSample (0, 15), 0.0f);
+    KeyboardInput::press ("ctrl+F5");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().isSlotRampEngaged (0); }));
+    runAudio (50, 0.0f);
+    EXPECT_FLOAT_EQ (processConstant (processor(), 16, 16, 0.0f, 0.0f).getSample (0, 15), 1.0f);
+
+    // A combination another program holds is refused with its text; Ctrl+F5 stays.
+    KeyboardInput::ForeignHotkey held ("ctrl+shift+F7");
+    ASSERT_TRUE (held.holds());
+    editor().beginHotkeyCapture (true, 0);
+    ASSERT_NE (editor().getHotkeyCapture(), nullptr);
+    // The other program's grab takes the real key: the panel is handed the press directly.
+    editor().getHotkeyCapture()->keyPressed (juce::KeyPress (juce::KeyPress::F7Key, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! EditorSession::openAlerts().isEmpty(); }));
+    EXPECT_EQ (EditorSession::openAlerts()[0]->getName(), str (u8"快捷键注册失败"));
+    EXPECT_EQ (processor().getSlotStartHotkey (0).getDisplayText(), "Ctrl + F5");
+}
+
+TEST_F (ChainRackTest, APlaceholderRowIsDrawnRedAndCannotBeSwitched)
+{
+    const auto gone = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("gone/Gone.vst3");
+    const auto state = stateBlock ("<VintaroState><ChainSlot pluginPath=\"" + gone.getFullPathName() + "\" pluginName=\"Gone\"/></VintaroState>");
+    processor().setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (processor().isSlotMissing (0));
+    processor().clearMissingReport();
+    addMarkers (0);
+    session->open();
+    auto& missing = row (0);
+    EXPECT_TRUE (missing.isMissing());
+    EXPECT_FALSE (missing.getFadeButton().isEnabled());
+    EXPECT_EQ (missing.getNameLabel().getWidth(), 70);
+    const bool before = processor().isSlotEnabled (0);
+    if (DesktopInput::isAvailable() && DesktopInput::hasWindowManager())
+    {
+        session->click (missing, juce::Point<int> (14, 16));
+        EXPECT_EQ (processor().isSlotEnabled (0), before);
+        const auto shot = session->screenshot ("rack-missing-placeholder");
+        const auto r = missing.getBounds();
+        EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
+    }
+}
