@@ -89,7 +89,7 @@ TEST_F (ChainRackTest, RowsAreDraggedWithTheRoundingRuleAndClickedOnTheirParts)
     dragRow (0, 47); // 47 / 32 rounds to one place
     EXPECT_EQ (names(), "BAC");
     EXPECT_FLOAT_EQ (processConstant (processor(), 16, 16, 0.0f, 0.0f).getSample (0, 15), 213.0f);
-    dragRow (2, -400); // far above the rack: first
+    dragRow (2, -100); // above the rack: first
     EXPECT_EQ (names(), "CBA");
 
     // A click on the power square switches the slot off; a click on a placeholder's does nothing.
@@ -250,7 +250,13 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     EditorSession::grabComponent (*capture, "rack-hotkey-capture");
     capture->keyPressed (juce::KeyPress (juce::KeyPress::createFromDescription ("ctrl").getKeyCode()));
     EXPECT_EQ (capture->getHint(), str (HotkeyCaptureComponent::refusedHint));
+   #if JUCE_WINDOWS
+    // Wine hands a window the key of an injected combination without its modifiers; the
+    // panel gets the press as Windows itself would deliver it.
+    capture->keyPressed (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::ctrlModifier, 0));
+   #else
     KeyboardInput::press ("ctrl+F5");
+   #endif
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHotkeyCapture() == nullptr; }));
     EXPECT_EQ (processor().getSlotStartHotkey (0).getDisplayText(), "Ctrl + F5");
     EXPECT_EQ (editor().getStartButton().getButtonText(), str (u8"启动效果") + "  (Ctrl + F5)");

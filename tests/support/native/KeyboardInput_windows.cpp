@@ -63,6 +63,9 @@ bool press (const juce::String& keys)
 
     for (auto code : codes)
         sendKey (code, true);
+    // Held for a moment, as fingers do: a window reads the modifiers' state when it handles
+    // the key, which may be after all four events were sent.
+    Sleep (60);
     for (int i = codes.size(); --i >= 0;)
         sendKey (codes[i], false);
     return true;
