@@ -96,8 +96,8 @@ TEST_F (ChainRackTest, RowsAreDraggedWithTheRoundingRuleAndClickedOnTheirParts)
     session->click (row (0), juce::Point<int> (14, 16));
     EXPECT_FALSE (processor().isSlotEnabled (0));
     EXPECT_FALSE (row (0).isSlotEnabled());
-    if (DesktopInput::isAvailable())
-        session->screenshot ("rack-disabled-slot");
+    const auto shot = session->screenshot ("rack-disabled-slot");
+    EXPECT_LT (PixelChecks::differenceFromReference (shot, "rack-disabled-slot", editor().getRackArea()), 10.0);
 }
 
 TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
@@ -299,6 +299,7 @@ TEST_F (ChainRackTest, APlaceholderRowIsDrawnRedAndCannotBeSwitched)
         session->click (missing, juce::Point<int> (14, 16));
         EXPECT_EQ (processor().isSlotEnabled (0), before);
         const auto shot = session->screenshot ("rack-missing-placeholder");
+        EXPECT_LT (PixelChecks::differenceFromReference (shot, "rack-missing-placeholder", editor().getRackArea()), 10.0);
         const auto r = missing.getBounds();
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
     }

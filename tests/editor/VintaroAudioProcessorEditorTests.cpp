@@ -168,11 +168,8 @@ TEST_F (EditorTest, TheEmptyEditorStillLooksLikeItsReferencePicture)
     SKIP_WITHOUT_DESKTOP();
     session->open();
     const auto shot = session->screenshot ("editor-reference-check");
-    const auto reference = juce::ImageFileFormat::loadFrom (juce::File (VINTARO_REFERENCE_DIR).getChildFile ("editor-empty.png"));
-    ASSERT_TRUE (reference.isValid());
-    ASSERT_EQ (reference.getBounds(), shot.getBounds());
 
     // Loosely: fonts and anti-aliasing may differ, the layout and the colours may not.
     for (const auto& area : { editor().getHeaderArea(), editor().getRackArea(), editor().getPickerCardArea(), editor().getRampCardArea() })
-        EXPECT_LT (PixelChecks::meanDifference (shot, reference, area), 10.0) << area.toString();
+        EXPECT_LT (PixelChecks::differenceFromReference (shot, "editor-empty", area), 10.0) << area.toString();
 }

@@ -94,6 +94,14 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return area.isEmpty() ? 255.0 : total / (double) (area.getWidth() * area.getHeight());
 }
 
+double differenceFromReference (const juce::Image& shot, const juce::String& name, juce::Rectangle<int> area)
+{
+    const auto reference = juce::ImageFileFormat::loadFrom (juce::File (VINTARO_REFERENCE_DIR).getChildFile (name + ".png"));
+    if (! reference.isValid() || reference.getBounds() != shot.getBounds())
+        return 255.0;
+    return meanDifference (shot, reference, area);
+}
+
 bool isBluish (juce::Colour c) { return c.getBlue() > c.getRed() + 10; }
 bool isPinkish (juce::Colour c) { return c.getRed() > c.getBlue() && c.getRed() > c.getGreen() + 10; }
 bool isLilac (juce::Colour c) { return c.getBlue() > c.getRed() && c.getRed() > c.getGreen() + 5; }

@@ -25,6 +25,10 @@ int distance (juce::Colour, juce::Colour);
 /** Mean absolute difference of two same-sized areas, per channel (0 … 255). */
 double meanDifference (const juce::Image&, const juce::Image&, juce::Rectangle<int> area);
 
+/** How far an area of a screenshot is from the same area of the reference picture of that
+    name kept in the tree (255 when the picture is missing or of another size). */
+double differenceFromReference (const juce::Image& shot, const juce::String& name, juce::Rectangle<int> area);
+
 bool isBluish (juce::Colour);
 bool isPinkish (juce::Colour);
 bool isLilac (juce::Colour);
