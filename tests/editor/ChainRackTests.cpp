@@ -131,21 +131,9 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
 
     // "▼" opens the menu; "移除" takes the slot out at once.
     session->click (row (0).getMenuButton());
-    juce::Component::SafePointer<juce::Component> menu;
-    ASSERT_TRUE (pumpMessagesUntil ([&menu] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
-                menu = c;
-        return menu != nullptr;
-    }));
-    juce::Array<juce::Component*> items;
-    for (auto* child : menu->getChildren())
-        if (child->isVisible() && child->getHeight() > 10)
-            items.add (child);
+    const auto items = EditorSession::openMenuItems ("rack-row-menu");
     ASSERT_EQ (items.size(), 2);
-    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[1], items[1]->getLocalBounds().getCentre()));
-    EditorSession::settle (400);
-    session->click (*items[1]);
+    EditorSession::chooseMenuItem (*items[1]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (names(), "Lead");
     EXPECT_EQ (editor().getNumRows(), 1);

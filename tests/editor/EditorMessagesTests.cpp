@@ -166,27 +166,9 @@ TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
     // (a menu of an inactive window closes itself).
     session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     editor().importStudioOneFile (file);
-    juce::Component::SafePointer<juce::Component> menu;
-    pumpMessagesUntil ([&menu]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
-                menu = c;
-        return menu != nullptr;
-    });
-    ASSERT_NE (menu, nullptr);
-    EditorSession::grabComponent (*menu, "import-menu");
-    ASSERT_NE (menu, nullptr) << "the menu closed by itself";
-    juce::Array<juce::Component*> itemComponents;
-    for (auto* child : menu->getChildren())
-        if (child->isVisible() && child->getHeight() > 10)
-            itemComponents.add (child);
-    ASSERT_EQ (itemComponents.size(), 2);
-
-    // As a hand does: onto the item, then a click (a menu ignores releases that come too soon).
-    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*itemComponents[1], itemComponents[1]->getLocalBounds().getCentre()));
-    EditorSession::settle (400);
-    session->click (*itemComponents[1]);
+    const auto items = EditorSession::openMenuItems ("import-menu");
+    ASSERT_EQ (items.size(), 2) << "no menu, or it closed by itself";
+    EditorSession::chooseMenuItem (*items[1]);
     const auto [title, text] = alert();
     EXPECT_EQ (title, str (UiText::importDoneTitle));
     EXPECT_EQ (text, str (UiText::importLoadedHead) + "1" + str (UiText::importLoadedTail) + str (UiText::importNotFound) + "Unknown"

@@ -99,6 +99,35 @@ juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String
     return image;
 }
 
+juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& screenshotName)
+{
+    juce::Component::SafePointer<juce::Component> menu;
+    pumpMessagesUntil ([&menu]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+                menu = c;
+        return menu != nullptr;
+    });
+    if (menu != nullptr && screenshotName.isNotEmpty())
+        grabComponent (*menu, screenshotName);
+
+    juce::Array<juce::Component*> items;
+    if (menu != nullptr)
+        for (auto* child : menu->getChildren())
+            if (child->isVisible() && child->getHeight() > 10)
+                items.add (child);
+    return items;
+}
+
+void EditorSession::chooseMenuItem (juce::Component& item)
+{
+    DesktopInput::moveTo (physicalScreenPoint (item, item.getLocalBounds().getCentre()));
+    settle (400);
+    DesktopInput::click (physicalScreenPoint (item, item.getLocalBounds().getCentre()));
+    settle();
+}
+
 juce::Array<juce::AlertWindow*> EditorSession::openAlerts()
 {
     juce::Array<juce::AlertWindow*> alerts;

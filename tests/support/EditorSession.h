@@ -33,6 +33,13 @@ public:
     static juce::Image grabComponent (juce::Component&, const juce::String& name);
     static juce::File screenshotFolder();
 
+    /** The items of the pop-up menu on the screen (empty when none opens within a while);
+        a screenshot of the menu is written when a name is given. */
+    static juce::Array<juce::Component*> openMenuItems (const juce::String& screenshotName = {});
+    /** Points at a menu item, as a hand does, then clicks it (a menu ignores releases that
+        come too soon after it opened). */
+    static void chooseMenuItem (juce::Component& item);
+
     /** The framework's message boxes that are open, and closing them all. */
     static juce::Array<juce::AlertWindow*> openAlerts();
     static void dismissAlerts();
