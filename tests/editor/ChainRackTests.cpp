@@ -96,6 +96,7 @@ TEST_F (ChainRackTest, RowsAreDraggedWithTheRoundingRuleAndClickedOnTheirParts)
     session->click (row (0), juce::Point<int> (14, 16));
     EXPECT_FALSE (processor().isSlotEnabled (0));
     EXPECT_FALSE (row (0).isSlotEnabled());
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
     const auto shot = session->screenshot ("rack-disabled-slot");
     EXPECT_LT (PixelChecks::differenceFromReference (shot, "rack-disabled-slot", editor().getRackArea()), 10.0);
 }
@@ -286,6 +287,7 @@ TEST_F (ChainRackTest, APlaceholderRowIsDrawnRedAndCannotBeSwitched)
     {
         session->click (missing, juce::Point<int> (14, 16));
         EXPECT_EQ (processor().isSlotEnabled (0), before);
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
         const auto shot = session->screenshot ("rack-missing-placeholder");
         EXPECT_LT (PixelChecks::differenceFromReference (shot, "rack-missing-placeholder", editor().getRackArea()), 10.0);
         const auto r = missing.getBounds();
