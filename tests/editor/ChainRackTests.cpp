@@ -34,8 +34,9 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
-            setPluginParameter (*processor().getSlotInstance (i), 0, (float) (i + 1) / 9.0f);
-            processor().setSlotDisplayName (i, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+            const int slot = processor().getNumSlots() - 1;
+            setPluginParameter (*processor().getSlotInstance (slot), 0, (float) (i + 1) / 9.0f);
+            processor().setSlotDisplayName (slot, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
         }
     }
 
@@ -158,11 +159,22 @@ TEST_F (ChainRackTest, APluginsWindowOpensAfterAnAddAndStaysWithItsSlot)
     EXPECT_EQ (editor().getEditorWindow()->getX(), editor().getScreenBounds().getRight() + 10);
     session->screenshot ("rack-editor-open");
 
-    // Removing the slot above keeps the window with its plug-in; moving it too.
+    // Moving the slot above keeps the window with its plug-in; removing it too.
     editor().getRow (0)->onMoveRequested (0, 1);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 0; }));
     EXPECT_NE (editor().getEditorWindow(), nullptr);
+    editor().getRow (0)->onMoveRequested (0, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 1; }));
+    session->click (row (0).getMenuButton());
+    auto items = EditorSession::openMenuItems();
+    ASSERT_EQ (items.size(), 2);
+    EditorSession::chooseMenuItem (*items[1]);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
+    EXPECT_EQ (editor().getOpenEditorSlot(), 0);
+    EXPECT_NE (editor().getEditorWindow(), nullptr);
     EXPECT_TRUE (row (0).isEditorOpen());
+    addMarkers (1);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 2; }));
 
     // Clicking its row again closes it; a slot without an editor is only marked open.
     session->click (row (0), juce::Point<int> (60, 16));
@@ -233,7 +245,11 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     session->open();
     ASSERT_EQ (editor().getTargetSlotIndex(), 0);
 
-    editor().beginHotkeyCapture (true, 0);
+    // A right click on the start button offers to record its hotkey.
+    session->click (editor().getStartButton(), {}, true);
+    const auto items = EditorSession::openMenuItems ("rack-hotkey-menu");
+    ASSERT_EQ (items.size(), 4); // the heading, "录制快捷键...", "重置快捷键", "当前：未设置"
+    EditorSession::chooseMenuItem (*items[1]);
     auto* capture = editor().getHotkeyCapture();
     ASSERT_NE (capture, nullptr);
     EditorSession::grabComponent (*capture, "rack-hotkey-capture");
