@@ -1,7 +1,20 @@
 #include "AppDataFolder.h"
 
+namespace
+{
+juce::File& overridden()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+void AppDataFolder::useInstead (const juce::File& folder) { overridden() = folder; }
+
 juce::File AppDataFolder::location()
 {
+    if (overridden() != juce::File())
+        return overridden();
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vintaro");
 }
 

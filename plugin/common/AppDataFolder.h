@@ -11,4 +11,8 @@ public:
 
     /** The folder without touching the disk. */
     static juce::File location();
+
+    /** Another folder for the rest of the process's life (the command-line program's
+        --appdata); set before anything reads a side file. */
+    static void useInstead (const juce::File& folder);
 };

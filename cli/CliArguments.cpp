@@ -1,0 +1,65 @@
+#include "CliArguments.h"
+
+bool CliArguments::takeFlag (const juce::String& name)
+{
+    const int index = args.indexOf (name);
+    if (index < 0)
+        return false;
+    args.remove (index);
+    return true;
+}
+
+std::optional<juce::String> CliArguments::takeOption (const juce::String& name)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i].startsWith (name + "="))
+        {
+            const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
+            args.remove (i);
+            return value;
+        }
+        if (args[i] == name)
+        {
+            if (i + 1 >= args.size())
+                throw CliError (name + " needs a value");
+            const auto value = args[i + 1];
+            args.removeRange (i, 2);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+juce::StringArray CliArguments::takeAll (const juce::String& name)
+{
+    juce::StringArray values;
+    while (auto value = takeOption (name))
+        values.add (*value);
+    return values;
+}
+
+std::optional<juce::String> CliArguments::takeOptionalPositional()
+{
+    for (int i = 0; i < args.size(); ++i)
+        if (! args[i].startsWith ("--"))
+        {
+            const auto value = args[i];
+            args.remove (i);
+            return value;
+        }
+    return std::nullopt;
+}
+
+juce::String CliArguments::takePositional (const juce::String& what)
+{
+    if (auto value = takeOptionalPositional())
+        return *value;
+    throw CliError ("missing " + what);
+}
+
+void CliArguments::expectNothingLeft() const
+{
+    if (! args.isEmpty())
+        throw CliError ("unexpected argument: " + args[0]);
+}

@@ -1,0 +1,93 @@
+#include "RenderCommand.h"
+
+#include "StateFileReader.h"
+#include "plugin/processor/VintaroAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+juce::String RenderCommand::help()
+{
+    return "vintaro-cli render --state STATE IN.wav OUT.wav [--block 512] [--bits 32|24]\n"
+           "                   [--engage N@SECONDS]... [--disengage N@SECONDS]...\n"
+           "    runs IN.wav through the saved chain; N is the slot's place in the chain (1 = first);\n"
+           "    a ramp request takes effect at the first block that starts at or after its time\n";
+}
+
+RenderCommand::RampEvent RenderCommand::parseEvent (const juce::String& text, bool engage)
+{
+    const auto slot = text.upToFirstOccurrenceOf ("@", false, false);
+    const auto time = text.fromFirstOccurrenceOf ("@", false, false);
+    if (! text.contains ("@") || ! slot.containsOnly ("0123456789") || slot.isEmpty() || time.isEmpty()
+        || ! time.containsOnly ("0123456789.") || slot.getIntValue() < 1)
+        throw CliError ("a ramp time must read N@SECONDS (N from 1): " + text);
+    return { slot.getIntValue() - 1, time.getDoubleValue(), engage };
+}
+
+int RenderCommand::run (CliArguments& args)
+{
+    const auto statePath = args.takeOption ("--state");
+    const int block = args.takeOption ("--block").value_or ("512").getIntValue();
+    const int bits = args.takeOption ("--bits").value_or ("32").getIntValue();
+    std::vector<RampEvent> events;
+    for (const auto& e : args.takeAll ("--engage"))
+        events.push_back (parseEvent (e, true));
+    for (const auto& e : args.takeAll ("--disengage"))
+        events.push_back (parseEvent (e, false));
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto inFile = cwd.getChildFile (args.takePositional ("input WAV"));
+    const auto outFile = cwd.getChildFile (args.takePositional ("output WAV"));
+    args.expectNothingLeft();
+    if (! statePath)
+        throw CliError ("render needs --state STATE");
+    if (block < 16 || block > 65536)
+        throw CliError ("--block must lie between 16 and 65536");
+    if (bits != 32 && bits != 24)
+        throw CliError ("--bits must be 32 (float) or 24");
+    std::stable_sort (events.begin(), events.end(), [] (const RampEvent& a, const RampEvent& b) { return a.seconds < b.seconds; });
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (inFile.existsAsFile() ? wav.createReaderFor (inFile.createInputStream().release(), true) : nullptr);
+    if (reader == nullptr)
+        throw CliError (inFile.getFullPathName() + ": not a WAV file that can be read");
+    const int channels = (int) reader->numChannels;
+    if (channels < 1 || channels > 2)
+        throw CliError (inFile.getFullPathName() + ": only mono and stereo files can be rendered");
+
+    const auto state = StateFileReader::readAsBlock (cwd.getChildFile (*statePath));
+    VintaroAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.prepareToPlay (reader->sampleRate, block);
+
+    outFile.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (outFile.createOutputStream().release(), reader->sampleRate,
+                                                                          (unsigned int) channels, bits, {}, 0));
+    if (writer == nullptr)
+        throw CliError (outFile.getFullPathName() + ": cannot be written");
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    size_t nextEvent = 0;
+    const auto total = reader->lengthInSamples;
+    for (juce::int64 start = 0; start < total; start += block)
+    {
+        const int n = (int) juce::jmin ((juce::int64) block, total - start);
+        while (nextEvent < events.size() && events[nextEvent].seconds * reader->sampleRate <= (double) start)
+        {
+            processor.triggerRamp (events[nextEvent].slot, events[nextEvent].engage);
+            ++nextEvent;
+        }
+        buffer.setSize (2, n, false, false, true);
+        reader->read (&buffer, 0, n, start, true, channels > 1);
+        if (channels == 1)
+            buffer.copyFrom (1, 0, buffer, 0, 0, n); // the chain is stereo; a mono file feeds both sides
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    }
+    processor.releaseResources();
+    std::cout << "rendered " << total << " samples at " << reader->sampleRate << " Hz" << std::endl;
+    return 0;
+}

@@ -1,0 +1,238 @@
+// vintaro-cli as people run it: the real program, real files, its output and exit codes.
+#include "import/StudioOneFixtures.h"
+#include "support/ProcessorHarness.h"
+#include "support/StateHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runCli (const juce::StringArray& args)
+{
+    juce::StringArray command { VINTARO_CLI };
+    command.addArray (args);
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+class VintaroCliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("cli", "");
+        folder.createDirectory();
+        ScanSettings::getFile ("PluginCache.xml").deleteFile();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    /** What the plug-in would save: a gain slot (armed, ×gain×2) and a placeholder. */
+    juce::File savedState (float gain, bool withPlaceholder)
+    {
+        VintaroAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.getKnownPluginList().addType (TestPlugins::describe ("VintaroTestGain"));
+        ScanSettings::savePluginCache (processor.getKnownPluginList());
+        EXPECT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*processor.getSlotInstance (0), 0, gain);
+        processor.setSlotDisplayName (0, "Vox Gain");
+        processor.setSlotFadeEnabled (0, true);
+        processor.setSlotFadeInMs (0, 100);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        if (withPlaceholder)
+        {
+            auto* gone = xml->createNewChildElement ("ChainSlot");
+            gone->setAttribute ("pluginPath", folder.getChildFile ("gone/Gone.vst3").getFullPathName());
+            gone->setAttribute ("pluginName", "Gone");
+        }
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        auto file = folder.getChildFile ("chain.state");
+        file.replaceWithData (block.getData(), block.getSize());
+        return file;
+    }
+
+    juce::File writeWav (const juce::String& name, int channels, int samples, float value)
+    {
+        auto file = folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0,
+                                                                              (unsigned int) channels, 32, {}, 0));
+        juce::AudioBuffer<float> buffer (channels, samples);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, samples);
+        writer->writeFromAudioSampleBuffer (buffer, 0, samples);
+        return file;
+    }
+
+    static juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (VintaroCliTest, StateShowAndCheckReadWhatThePluginSaved)
+{
+    const auto state = savedState (0.25f, true);
+    auto shown = runCli ({ "state", "show", state.getFullPathName() });
+    EXPECT_EQ (shown.exitCode, 0) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("2 slot(s)")) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("1. Vox Gain")) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("armed, fade in 100 ms, fade out 2000 ms")) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("2. Gone  [placeholder: not installed here]")) << shown.output;
+
+    const auto json = juce::JSON::parse (runCli ({ "state", "show", "--json", state.getFullPathName() }).output);
+    ASSERT_TRUE (json["slots"].isArray());
+    EXPECT_EQ (json["slots"].size(), 2);
+    EXPECT_EQ (json["slots"][0]["displayName"].toString(), "Vox Gain");
+    EXPECT_TRUE ((bool) json["slots"][0]["armed"]);
+    EXPECT_FALSE ((bool) json["slots"][1]["installedHere"]);
+
+    // The same matching as a restore: the gain fixture is known here, "Gone" is not.
+    const auto checked = runCli ({ "state", "check", state.getFullPathName() });
+    EXPECT_EQ (checked.exitCode, 1) << checked.output;
+    EXPECT_TRUE (checked.output.contains ("missing: Gone")) << checked.output;
+    EXPECT_FALSE (checked.output.contains ("missing: Vintaro Test Gain")) << checked.output;
+    EXPECT_EQ (runCli ({ "state", "check", savedState (0.25f, false).getFullPathName() }).exitCode, 0);
+
+    // The same state as the framework's VST3 hosting keeps it.
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    const auto hosted = folder.getChildFile ("hosted.state");
+    const auto wrapped = TestPlugins::wrapForHost (block);
+    hosted.replaceWithData (wrapped.getData(), wrapped.getSize());
+    EXPECT_TRUE (runCli ({ "state", "show", hosted.getFullPathName() }).output.contains ("1. Vox Gain"));
+}
+
+TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
+{
+    savedState (0.25f, false); // fills the known list
+    using namespace StudioOneFixtures;
+    const auto preset = writeArchive ("Two.multipreset", {
+        xmlEntry ("presetparts.xml", "<PresetParts><PresetPart Class:Name=\"Gain\" Preset:DataFile=\"p/1.vstpreset\"/>"
+                                     "<PresetPart Class:Name=\"Unknown\" Preset:DataFile=\"p/2.vstpreset\"/></PresetParts>"),
+        presetEntry ("p/1.vstpreset", makeVstPreset (gainClassId, gainState (0.8))),
+        presetEntry ("p/2.vstpreset", makeVstPreset ("0123456789ABCDEF0123456789ABCDEF", gainState (0.1))) });
+    const auto out = folder.getChildFile ("imported.state");
+    const auto imported = runCli ({ "import", preset.getFullPathName(), "--out", out.getFullPathName() });
+    EXPECT_EQ (imported.exitCode, 0) << imported.output;
+    EXPECT_TRUE (imported.output.contains (juce::CharPointer_UTF8 (u8"已按链顺序导入 1 个第三方 VST3 到链尾。"))) << imported.output;
+    EXPECT_TRUE (imported.output.contains ("Unknown")) << imported.output;
+
+    // The written state is the plug-in's own: restored, the preset's gain (0.8, ×1.6) is heard.
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (out.loadFileAsData (block));
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor.getNumSlots(), 1);
+    EXPECT_NEAR (processConstant (processor, 64, 64, 0.25f, 0.25f).getSample (0, 10), 0.4f, 1.0e-6f);
+
+    // Another application-data folder knows no plug-ins.
+    const auto empty = runCli ({ "--appdata", folder.getChildFile ("empty").getFullPathName(), "import", preset.getFullPathName() });
+    EXPECT_TRUE (empty.output.contains (juce::CharPointer_UTF8 (u8"已按链顺序导入 0 个"))) << empty.output;
+}
+
+TEST_F (VintaroCliTest, RenderMatchesTheProcessorFedTheSameBlocks)
+{
+    const auto state = savedState (0.25f, false); // ×0.5 when fully in
+    const auto in = writeWav ("in.wav", 2, 48000, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    const auto run = runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                               "--engage", "1@0.5" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto rendered = readWav (out);
+    ASSERT_EQ (rendered.getNumSamples(), 48000);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+
+    // The same blocks through the processor here: the request before the first block that
+    // starts at or after 0.5 s (sample 24064 with blocks of 512).
+    VintaroAudioProcessor processor;
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    processor.setNonRealtime (true);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.prepareToPlay (48000.0, 512);
+    int firstDifferent = -1;
+    for (int start = 0; start < 48000; start += 512)
+    {
+        const int n = juce::jmin (512, 48000 - start);
+        if (start == 24064)
+            processor.triggerRamp (0, true);
+        auto expected = processConstant (processor, n, n, 0.5f, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < n; ++s)
+                if (firstDifferent < 0 && expected.getSample (c, s) != rendered.getSample (c, start + s))
+                    firstDifferent = start + s;
+    }
+    EXPECT_EQ (firstDifferent, -1);
+    EXPECT_EQ (rendered.getSample (0, 24063), 0.5f);  // dry until the ramp starts
+    EXPECT_LT (rendered.getSample (0, 24064 + 2400), 0.5f);
+    EXPECT_NEAR (rendered.getSample (0, 47999), 0.25f, 1.0e-6f); // 100 ms later fully in
+
+    // A mono file comes out mono.
+    const auto mono = writeWav ("mono.wav", 1, 4800, 0.5f);
+    ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (readWav (out).getNumChannels(), 1);
+}
+
+TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
+{
+    const auto notXml = folder.getChildFile ("not.xml");
+    notXml.replaceWithText ("hello");
+    const auto notState = folder.getChildFile ("other.xml");
+    notState.replaceWithText ("<Other/>");
+    const auto state = savedState (0.25f, false);
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    const auto truncated = folder.getChildFile ("truncated.state");
+    truncated.replaceWithData (block.getData(), block.getSize() / 3);
+    const auto notWav = folder.getChildFile ("not.wav");
+    notWav.replaceWithText ("RIFF nonsense");
+
+    const std::vector<juce::StringArray> cases {
+        { "state", "show", notXml.getFullPathName() },
+        { "state", "show", notState.getFullPathName() },
+        { "state", "show", truncated.getFullPathName() },
+        { "state", "show", folder.getFullPathName() },
+        { "state", "show", folder.getChildFile ("missing.state").getFullPathName() },
+        { "state", "check" },
+        { "render", "--state", state.getFullPathName(), notWav.getFullPathName(), folder.getChildFile ("o.wav").getFullPathName() },
+        { "render", "--state", state.getFullPathName(), notWav.getFullPathName(), "o.wav", "--engage", "x@1" },
+        { "import", notXml.getFullPathName() },
+        { "frobnicate" },
+    };
+    for (const auto& args : cases)
+    {
+        const auto run = runCli (args);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.startsWith ("vintaro-cli: ")) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+    }
+    EXPECT_EQ (runCli ({ "--help" }).exitCode, 0);
+    EXPECT_EQ (runCli ({ "render", "--help" }).exitCode, 0);
+}
