@@ -3,6 +3,7 @@
 #include "CliArguments.h"
 #include "ImportCommand.h"
 #include "RenderCommand.h"
+#include "ScanCommand.h"
 #include "StateCommand.h"
 #include "plugin/common/AppDataFolder.h"
 
@@ -14,7 +15,8 @@ namespace
 {
 juce::String usage()
 {
-    return "usage: vintaro-cli [--appdata DIR] COMMAND ...\n\n" + StateCommand::help() + ImportCommand::help() + RenderCommand::help()
+    return "usage: vintaro-cli [--appdata DIR] COMMAND ...\n\n" + ScanCommand::help() + StateCommand::help() + ImportCommand::help()
+           + RenderCommand::help()
            + "\n--appdata DIR uses another application-data folder (known plug-ins, blacklist, logs)\n";
 }
 
@@ -37,12 +39,17 @@ int runCommand (CliArguments& args)
     if (help)
     {
         std::cout << (*command == "state" ? StateCommand::help() : *command == "import" ? ImportCommand::help()
-                      : *command == "render" ? RenderCommand::help() : usage());
+                      : *command == "render" ? RenderCommand::help()
+                      : *command == "scan" || *command == "list" ? ScanCommand::help() : usage());
         return 0;
     }
 
     // The chain engine needs the framework's message loop, as in a host.
     juce::ScopedJuceInitialiser_GUI framework;
+    if (*command == "scan")
+        return ScanCommand::scan (args);
+    if (*command == "list")
+        return ScanCommand::list (args);
     if (*command == "state")
         return StateCommand::run (args);
     if (*command == "import")

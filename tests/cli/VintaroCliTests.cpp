@@ -236,3 +236,27 @@ TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
     EXPECT_EQ (runCli ({ "--help" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "render", "--help" }).exitCode, 0);
 }
+
+TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound)
+{
+    const auto plugins = folder.getChildFile ("plugins");
+    plugins.createDirectory();
+    for (auto* name : { "VintaroTestGain", "VintaroTestCrash", "VintaroTestHang" })
+        TestPlugins::installCopy (name, plugins, name);
+    const auto appdata = folder.getChildFile ("appdata");
+
+    const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", plugins.getFullPathName(), "--skip-after", "3" });
+    EXPECT_EQ (scanned.exitCode, 0) << scanned.output;
+    EXPECT_TRUE (scanned.output.contains ("skipped and blacklisted: " + plugins.getChildFile ("VintaroTestHang.vst3").getFullPathName())) << scanned.output;
+    EXPECT_TRUE (scanned.output.contains ("found 1 plug-in(s) (1 new), 1 file(s) failed, 1 skipped")) << scanned.output;
+    EXPECT_TRUE (appdata.getChildFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
+    EXPECT_TRUE (appdata.getChildFile ("Blacklist.txt").loadFileAsString().contains ("VintaroTestHang"));
+    EXPECT_TRUE (appdata.getChildFile ("ScanActivity.log").existsAsFile());
+
+    const auto listed = runCli ({ "list", "--appdata", appdata.getFullPathName() });
+    EXPECT_EQ (listed.exitCode, 0);
+    EXPECT_TRUE (listed.output.startsWith ("Vintaro Test\n  Vintaro Test Gain  (VST3)")) << listed.output;
+    const auto json = juce::JSON::parse (runCli ({ "list", "--json", "--appdata", appdata.getFullPathName() }).output);
+    ASSERT_EQ (json.size(), 1);
+    EXPECT_EQ (json[0]["name"].toString(), "Vintaro Test Gain");
+}
