@@ -22,7 +22,7 @@ Run runCli (const juce::StringArray& args)
     Run run;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
-    run.output = process.readAllProcessOutput();
+    run.output = process.readAllProcessOutput().replace ("\r\n", "\n"); // Windows consoles end lines so
     process.waitForProcessToFinish (60000);
     run.exitCode = (int) process.getExitCode();
     return run;
