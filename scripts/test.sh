@@ -29,4 +29,7 @@ status=0
 if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
   bash "$root/scripts/test-windows.sh" || status=$?
 fi
+
+# What users install: packed, unpacked elsewhere and used from there.
+bash "$root/scripts/package.sh" && bash "$root/scripts/test-package.sh" || status=$?
 exit $status

@@ -62,7 +62,9 @@ Vst2Plugin vst2Plugin()
 
 juce::File vintaroBundle()
 {
-    return juce::File (VINTARO_VST3_BUNDLE);
+    // A packaged bundle, unpacked somewhere, can stand in for the built one.
+    const auto unpacked = juce::SystemStats::getEnvironmentVariable ("VINTARO_BUNDLE_UNDER_TEST", {});
+    return unpacked.isNotEmpty() ? juce::File (unpacked) : juce::File (VINTARO_VST3_BUNDLE);
 }
 
 juce::File vintaroPluginFile()
