@@ -3,6 +3,8 @@
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <map>
 
@@ -18,6 +20,10 @@
 
 namespace
 {
+std::atomic<bool> interrupted { false };
+
+extern "C" void onInterrupt (int) { interrupted = true; }
+
 const char* workerName()
 {
    #if JUCE_WINDOWS
@@ -90,9 +96,18 @@ int ScanCommand::scan (CliArguments& args)
     const int finished = processor.getScanFinishedCount();
     const bool terminal = VINTARO_ISATTY (VINTARO_STDOUT_FD) != 0;
     juce::String lastFile;
+    // Ctrl+C ends the scan early and keeps what it found.
+    std::signal (SIGINT, onInterrupt);
+    bool stopAsked = false;
     processor.startPluginScan();
     while (processor.getScanFinishedCount() == finished)
     {
+        if (interrupted && ! stopAsked)
+        {
+            stopAsked = true;
+            processor.stopPluginScan();
+            std::cout << (terminal ? "\n" : "") << "stopping: what was found so far is kept" << std::endl;
+        }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         showProgress (terminal, processor.getScanProgress(), processor.getCurrentScanFile(), lastFile);
         // What the editor's "跳过当前插件" does, when a file keeps the worker busy too long.

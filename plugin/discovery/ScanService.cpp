@@ -77,11 +77,11 @@ void ScanService::startScan()
         [this] (const juce::String& path) { return scanSettings.isBlacklisted (path); },
         [this] (const juce::String& path) { scanSettings.addToBlacklist (path); },
         [this] (float newProgress, const juce::String& name) { onProgress (newProgress, name); },
-        [this, isAlive] (std::unique_ptr<juce::KnownPluginList> list) {
+        [this, isAlive] (std::unique_ptr<juce::KnownPluginList> list, bool complete) {
             std::shared_ptr<juce::KnownPluginList> result (std::move (list));
-            juce::MessageManager::callAsync ([this, isAlive, result] {
+            juce::MessageManager::callAsync ([this, isAlive, result, complete] {
                 if (isAlive->load())
-                    mergeScan (*result);
+                    mergeScan (*result, complete);
             });
         },
         workerFile);
@@ -117,13 +117,21 @@ juce::String ScanService::getCurrentFile() const
     return currentFile;
 }
 
-void ScanService::mergeScan (const juce::KnownPluginList& scanned)
+void ScanService::stopScan()
+{
+    if (scanThread != nullptr && scanning.load())
+        scanThread->requestStop();
+}
+
+void ScanService::mergeScan (const juce::KnownPluginList& scanned, bool complete)
 {
     for (const auto& description : scanned.getTypes())
         knownPluginList.addType (description);
 
     ScanSettings::savePluginCache (knownPluginList);
-    scanSettings.writeScanManifest();
+    // A stopped scan leaves the manifest alone: the next editor still sees a change to scan.
+    if (complete)
+        scanSettings.writeScanManifest();
     scanning = false;
     progress = 1.0f;
     {

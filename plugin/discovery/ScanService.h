@@ -35,8 +35,11 @@ public:
     void startScan();
     /** Asks to skip (and blacklist) the file being examined; the previous request flag. */
     bool requestSkipCurrent();
-    /** Message thread: merges a completed scan's list into the known list. */
-    void mergeScan (const juce::KnownPluginList& scanned);
+    /** Ends a running scan early; what it found so far is merged as usual. */
+    void stopScan();
+    /** Message thread: merges a scan's list into the known list; only a complete scan
+        updates the manifest. */
+    void mergeScan (const juce::KnownPluginList& scanned, bool complete = true);
 
     /** Registers one file chosen by the user, examined in the worker; true when it holds plug-ins. */
     bool addPluginFile (const juce::File& file);

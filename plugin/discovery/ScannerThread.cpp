@@ -44,7 +44,7 @@ void ScannerThread::run()
         list->recreateFromXml (*knownListXml);
 
     auto scanner = std::make_unique<VintaroCustomScanner> (
-        [this] { return threadShouldExit(); },
+        [this] { return shouldStop(); },
         skipRequested,
         isBlacklisted,
         [this] (const juce::String& path) {
@@ -61,11 +61,13 @@ void ScannerThread::run()
     scanner->workerFile = workerFile;
     list->setCustomScanner (std::move (scanner));
 
-    for (int i = 0; i < formats.size() && ! threadShouldExit(); ++i)
+    for (int i = 0; i < formats.size() && ! shouldStop(); ++i)
         scanPass (*list, *formats[i], i, formats.size());
 
+    // A stop asked for by the user still hands over what was found; a thread told to exit
+    // (the owner is going) hands over nothing.
     if (! threadShouldExit() && onFinished)
-        onFinished (std::move (list));
+        onFinished (std::move (list), ! stopRequested.load());
 }
 
 void ScannerThread::scanPass (juce::KnownPluginList& list, juce::AudioPluginFormat& format, int passIndex, int numPasses)
@@ -73,7 +75,7 @@ void ScannerThread::scanPass (juce::KnownPluginList& list, juce::AudioPluginForm
     juce::PluginDirectoryScanner scanner (list, format, searchPath, true, deadMansPedalFile, false);
 
     juce::String name;
-    while (! threadShouldExit() && scanner.scanNextFile (true, name))
+    while (! shouldStop() && scanner.scanNextFile (true, name))
     {
         float p = scanner.getProgress();
         if (! (p >= 0.0f && p <= 1.0f))

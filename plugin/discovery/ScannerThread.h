@@ -10,7 +10,8 @@ class ScannerThread : public juce::Thread
 {
 public:
     using ProgressFn = std::function<void (float progress, const juce::String& name)>;
-    using FinishedFn = std::function<void (std::unique_ptr<juce::KnownPluginList>)>;
+    /** The list as scanned, and whether the whole search path was scanned. */
+    using FinishedFn = std::function<void (std::unique_ptr<juce::KnownPluginList>, bool complete)>;
 
     ScannerThread (juce::FileSearchPath searchPath,
                    juce::File deadMansPedalFile,
@@ -25,6 +26,9 @@ public:
     ~ScannerThread() override;
 
     void run() override;
+    /** Ends the scan after the file being examined is abandoned; what was found is still
+        handed over, marked incomplete. Any thread. */
+    void requestStop() noexcept { stopRequested = true; }
 
     /** "[time of day] text" to the activity log. */
     static void appendActivity (const juce::File& log, const juce::String& text);
@@ -42,5 +46,8 @@ private:
     juce::File workerFile;
     float progress = 0.0f;
 
+    std::atomic<bool> stopRequested { false };
+
+    bool shouldStop() const { return threadShouldExit() || stopRequested.load(); }
     void scanPass (juce::KnownPluginList& list, juce::AudioPluginFormat& format, int passIndex, int numPasses);
 };

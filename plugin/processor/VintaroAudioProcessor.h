@@ -188,6 +188,8 @@ public:
     ScanSettings& getScanSettings() { return scans.getScanSettings(); }
     /** Starts a background scan of the search path unless one is running. */
     void startPluginScan() { scans.startScan(); }
+    /** Ends a running scan early, keeping what it found (the manifest is not updated). */
+    void stopPluginScan() { scans.stopScan(); }
     /** Asks to skip (and blacklist) the file being examined; the previous request flag. */
     bool requestSkipCurrentPlugin() { return scans.requestSkipCurrent(); }
     juce::String getScanStatusText() const { return scans.getStatusText(); }

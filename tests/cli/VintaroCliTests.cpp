@@ -260,3 +260,52 @@ TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound
     ASSERT_EQ (json.size(), 1);
     EXPECT_EQ (json[0]["name"].toString(), "Vintaro Test Gain");
 }
+
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+// Ctrl+C is a signal here; a Windows console sends its own event, which a test cannot send
+// to a program without a console of its own.
+TEST_F (VintaroCliTest, CtrlCStopsAScanAndKeepsWhatItFound)
+{
+    const auto plugins = folder.getChildFile ("plugins");
+    plugins.createDirectory();
+    TestPlugins::installCopy ("VintaroTestGain", plugins, "VintaroTestGain");
+    TestPlugins::installCopy ("VintaroTestHang", plugins, "VintaroTestHang");
+    const auto appdata = folder.getChildFile ("appdata");
+
+    int out[2];
+    ASSERT_EQ (pipe (out), 0);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2 (out[1], STDOUT_FILENO);
+        close (out[0]);
+        const std::string cli = VINTARO_CLI, dir = appdata.getFullPathName().toStdString(), scan = plugins.getFullPathName().toStdString();
+        execl (cli.c_str(), cli.c_str(), "--appdata", dir.c_str(), "scan", "--paths", scan.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+    close (out[1]);
+    std::string output;
+    char chunk[512];
+    bool interrupted = false;
+    for (ssize_t n; (n = read (out[0], chunk, sizeof (chunk))) > 0;)
+    {
+        output.append (chunk, (size_t) n);
+        if (! interrupted && output.find ("VintaroTestHang") != std::string::npos)
+        {
+            kill (pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close (out[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (interrupted) << output;
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << output;
+    EXPECT_NE (output.find ("stopping: what was found so far is kept"), std::string::npos) << output;
+    EXPECT_TRUE (appdata.getChildFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
+}
+#endif

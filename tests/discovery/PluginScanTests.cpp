@@ -229,3 +229,21 @@ TEST_F (PluginScanTest, AFileLeftInTheDeadMansPedalIsNotExaminedAgain)
     EXPECT_EQ (knownNames(), juce::StringArray ({ "Vintaro Test Mono" }));
     EXPECT_EQ (linesContaining (gain.getFullPathName()), 0);
 }
+
+TEST_F (PluginScanTest, AStoppedScanKeepsWhatItFoundAndLeavesTheManifest)
+{
+    install ("VintaroTestGain");
+    const auto hang = install ("VintaroTestHang");
+    const int before = processor->getScanFinishedCount();
+    processor->startPluginScan();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getCurrentScanFile() == hang.getFullPathName(); }, 20000));
+
+    processor->stopPluginScan();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getScanFinishedCount() > before; }, 10000));
+    EXPECT_FALSE (processor->isScanning());
+    EXPECT_EQ (knownNames(), juce::StringArray ({ "Vintaro Test Gain" }));
+    EXPECT_TRUE (ScanSettings::getFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
+    // The hanging file is neither blacklisted nor taken as scanned: the next editor scans again.
+    EXPECT_FALSE (processor->getScanSettings().getBlacklist().contains (hang.getFullPathName()));
+    EXPECT_FALSE (processor->getScanSettings().scanManifestMatches());
+}
