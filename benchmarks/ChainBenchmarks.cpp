@@ -133,7 +133,7 @@ BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> realNs, cpuNs, idlePercent;
+    std::map<std::string, double> realNs, cpuNs, idlePercent, counters;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
@@ -145,6 +145,8 @@ public:
             keepLowest (cpuNs, run.benchmark_name(), run.GetAdjustedCPUTime());
             if (auto counter = run.counters.find ("core_percent"); counter != run.counters.end())
                 keepLowest (idlePercent, run.benchmark_name(), counter->second.value);
+            for (const auto& [name, counter] : run.counters)
+                counters[name] = counter.value;
         }
         ConsoleReporter::ReportRuns (runs);
     }
@@ -192,6 +194,10 @@ int main (int argc, char** argv)
         std::printf ("idle editor with 4 slots: %.2f %% of one core (process %.2f %%, without the editor %.2f %%)\n",
                      reporter.idlePercent["BM_IdleEditorFourSlots/iterations:1"] - reporter.idlePercent["BM_IdleProcessorFourSlots/iterations:1"],
                      reporter.idlePercent["BM_IdleEditorFourSlots/iterations:1"], reporter.idlePercent["BM_IdleProcessorFourSlots/iterations:1"]);
+    if (reporter.counters.count ("x_real_time"))
+        std::printf ("vintaro-cli render, 8 gain slots: %.0f x real time\n", reporter.counters["x_real_time"]);
+    if (reporter.counters.count ("cli_s") && reporter.counters.count ("plugin_s"))
+        std::printf ("scan of the fixtures: vintaro-cli %.2f s, the plug-in %.2f s\n", reporter.counters["cli_s"], reporter.counters["plugin_s"]);
     // Workers are other processes, whose time only the real time includes.
     auto& t = reporter.realNs;
     if (t.count ("BM_ScanWithReusedWorker/iterations:3") && t.count ("BM_ScanWithWorkerPerFile/iterations:3"))
