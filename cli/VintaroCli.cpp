@@ -2,6 +2,7 @@
 // code (the same library); errors are one line on stderr and a non-zero exit code.
 #include "CliArguments.h"
 #include "ImportCommand.h"
+#include "ReadOnlyAppData.h"
 #include "RenderCommand.h"
 #include "ScanCommand.h"
 #include "StateCommand.h"
@@ -44,6 +45,10 @@ int runCommand (CliArguments& args)
         return 0;
     }
 
+    // Only the scan's job is to write there (the cache, the blacklist, the manifest).
+    std::optional<ReadOnlyAppData> readOnly;
+    if (*command != "scan")
+        readOnly.emplace();
     // The chain engine needs the framework's message loop, as in a host.
     juce::ScopedJuceInitialiser_GUI framework;
     if (*command == "scan")

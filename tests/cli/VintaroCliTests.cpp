@@ -152,6 +152,18 @@ TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
     ASSERT_EQ (processor.getNumSlots(), 1);
     EXPECT_NEAR (processConstant (processor, 64, 64, 0.25f, 0.25f).getSample (0, 10), 0.4f, 1.0e-6f);
 
+    // Reading a chain leaves the application-data folder as it was.
+    const auto contents = []
+    {
+        juce::String all;
+        for (const auto& f : ScanSettings::getFile ("PluginCache.xml").getParentDirectory().findChildFiles (juce::File::findFiles, false))
+            all << f.getFileName() << ":" << f.loadFileAsString() << "\n";
+        return all;
+    };
+    const auto before = contents();
+    EXPECT_EQ (runCli ({ "state", "check", out.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (contents(), before);
+
     // Another application-data folder knows no plug-ins.
     const auto empty = runCli ({ "--appdata", folder.getChildFile ("empty").getFullPathName(), "import", preset.getFullPathName() });
     EXPECT_TRUE (empty.output.contains (juce::CharPointer_UTF8 (u8"已按链顺序导入 0 个"))) << empty.output;
