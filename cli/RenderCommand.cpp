@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include "StateFileReader.h"
+#include "Terminal.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -71,6 +72,8 @@ int RenderCommand::run (CliArguments& args)
     juce::MidiBuffer midi;
     size_t nextEvent = 0;
     const auto total = reader->lengthInSamples;
+    const bool terminal = Terminal::stdoutIsTerminal();
+    int shownPercent = -1;
     for (juce::int64 start = 0; start < total; start += block)
     {
         const int n = (int) juce::jmin ((juce::int64) block, total - start);
@@ -86,7 +89,15 @@ int RenderCommand::run (CliArguments& args)
         processor.processBlock (buffer, midi);
         midi.clear();
         writer->writeFromAudioSampleBuffer (buffer, 0, n);
+        const int percent = (int) (100 * (start + n) / juce::jmax ((juce::int64) 1, total));
+        if (terminal && percent != shownPercent)
+        {
+            shownPercent = percent;
+            Terminal::drawProgressBar ((float) percent / 100.0f, outFile.getFileName());
+        }
     }
+    if (terminal)
+        std::cout << std::endl;
     processor.releaseResources();
     std::cout << "rendered " << total << " samples at " << reader->sampleRate << " Hz" << std::endl;
     return 0;

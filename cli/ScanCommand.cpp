@@ -1,5 +1,6 @@
 #include "ScanCommand.h"
 
+#include "Terminal.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
@@ -8,15 +9,6 @@
 #include <iostream>
 #include <map>
 
-#if JUCE_WINDOWS
- #include <io.h>
- #define VINTARO_ISATTY _isatty
- #define VINTARO_STDOUT_FD 1
-#else
- #include <unistd.h>
- #define VINTARO_ISATTY isatty
- #define VINTARO_STDOUT_FD STDOUT_FILENO
-#endif
 
 namespace
 {
@@ -37,12 +29,7 @@ void showProgress (bool terminal, float progress, const juce::String& file, juce
 {
     const auto name = juce::File::createFileWithoutCheckingPath (file).getFileName();
     if (terminal)
-    {
-        const int filled = juce::jlimit (0, 30, (int) (progress * 30.0f));
-        std::cout << "\r[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString (" ", 30 - filled) << "] "
-                  << juce::String ((int) (progress * 100.0f)).paddedLeft (' ', 3) << "%  " << name.substring (0, 40).paddedRight (' ', 40)
-                  << std::flush;
-    }
+        Terminal::drawProgressBar (progress, name);
     else if (file.isNotEmpty() && file != lastFile)
         std::cout << "scanning: " << file << std::endl;
     lastFile = file;
@@ -94,7 +81,7 @@ int ScanCommand::scan (CliArguments& args)
     const int knownBefore = processor.getKnownPluginList().getNumTypes();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const int finished = processor.getScanFinishedCount();
-    const bool terminal = VINTARO_ISATTY (VINTARO_STDOUT_FD) != 0;
+    const bool terminal = Terminal::stdoutIsTerminal();
     juce::String lastFile;
     // Ctrl+C ends the scan early and keeps what it found.
     std::signal (SIGINT, onInterrupt);
