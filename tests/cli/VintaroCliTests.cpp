@@ -126,6 +126,12 @@ TEST_F (VintaroCliTest, StateShowAndCheckReadWhatThePluginSaved)
     const auto wrapped = TestPlugins::wrapForHost (block);
     hosted.replaceWithData (wrapped.getData(), wrapped.getSize());
     EXPECT_TRUE (runCli ({ "state", "show", hosted.getFullPathName() }).output.contains ("1. Vox Gain"));
+
+    // And as a ".vstpreset" of Vintaro: its component chunk is the plug-in's block.
+    const auto preset = folder.getChildFile ("chain.vstpreset");
+    const auto presetData = StudioOneFixtures::makeVstPreset ("56696E4D56494E547669746E61726F20", block);
+    preset.replaceWithData (presetData.getData(), presetData.getSize());
+    EXPECT_TRUE (runCli ({ "state", "show", preset.getFullPathName() }).output.contains ("1. Vox Gain"));
 }
 
 TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
@@ -163,6 +169,26 @@ TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
     const auto before = contents();
     EXPECT_EQ (runCli ({ "state", "check", out.getFullPathName() }).exitCode, 0);
     EXPECT_EQ (contents(), before);
+
+    // A file with several chains wants one chosen.
+    const auto song = writeArchive ("Two.song", {
+        xmlEntry ("Devices/audiomixer.xml",
+                  "<AudioMixer><ChannelGroup name=\"AudioTrack\">"
+                  "<AudioTrackChannel label=\"Lead\" name=\"c1\"><Attributes x:id=\"Inserts\"><Attributes><Attributes x:id=\"ghostData\" presetType=\"vstpreset\">"
+                  "<Attributes x:id=\"classInfo\" classID=\"{0}\" name=\"Gain\" category=\"AudioEffect\" subCategory=\"VST3\"/></Attributes>"
+                  "<String x:id=\"presetPath\" text=\"p/a.vstpreset\"/></Attributes></Attributes></AudioTrackChannel>"
+                  "<AudioTrackChannel label=\"Pad\" name=\"c2\"><Attributes x:id=\"Inserts\"><Attributes><Attributes x:id=\"ghostData\" presetType=\"vstpreset\">"
+                  "<Attributes x:id=\"classInfo\" classID=\"{0}\" name=\"Gain\" category=\"AudioEffect\" subCategory=\"VST3\"/></Attributes>"
+                  "<String x:id=\"presetPath\" text=\"p/b.vstpreset\"/></Attributes></Attributes></AudioTrackChannel>"
+                  "</ChannelGroup></AudioMixer>"),
+        presetEntry ("p/a.vstpreset", makeVstPreset (gainClassId, gainState (0.8))),
+        presetEntry ("p/b.vstpreset", makeVstPreset (gainClassId, gainState (0.8))) });
+    const auto ambiguous = runCli ({ "import", song.getFullPathName() });
+    EXPECT_EQ (ambiguous.exitCode, 2);
+    EXPECT_TRUE (ambiguous.output.contains ("1 \"Lead\", 2 \"Pad\"")) << ambiguous.output;
+    EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "Pad" }).exitCode, 0);
+    EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "2" }).exitCode, 0);
+    EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "3" }).exitCode, 2);
 
     // Another application-data folder knows no plug-ins.
     const auto empty = runCli ({ "--appdata", folder.getChildFile ("empty").getFullPathName(), "import", preset.getFullPathName() });
