@@ -27,10 +27,16 @@ std::unique_ptr<juce::XmlElement> StateFileReader::read (const juce::File& file)
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         throw CliError (file.getFullPathName() + ": cannot be read");
-    auto root = fromBytes (bytes, 0);
-    if (root == nullptr || ! SessionState::isStateRoot (*root))
+    auto root = fromData (bytes);
+    if (root == nullptr)
         throw CliError (file.getFullPathName() + ": not a Vintaro state (neither its XML, nor a host's block, nor a .vstpreset of it)");
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> StateFileReader::fromData (const juce::MemoryBlock& bytes)
+{
+    auto root = fromBytes (bytes, 0);
+    return root != nullptr && SessionState::isStateRoot (*root) ? std::move (root) : nullptr;
 }
 
 juce::MemoryBlock StateFileReader::readAsBlock (const juce::File& file)
@@ -67,10 +73,12 @@ std::unique_ptr<juce::XmlElement> StateFileReader::fromPreset (const juce::Memor
 {
     // Header: "VST3", version (4), class id (32), offset of the chunk list (8); the list:
     // "List", count (4), then id (4), offset (8), size (8) per chunk.
+    // Offsets are compared by subtraction: a hostile file's numbers must not overflow.
+    const auto total = (juce::int64) bytes.getSize();
     juce::MemoryInputStream in (bytes, false);
     in.skipNextBytes (4 + 4 + 32);
     const auto listOffset = in.readInt64();
-    if (listOffset <= 0 || listOffset + 8 > (juce::int64) bytes.getSize() || ! in.setPosition (listOffset))
+    if (listOffset <= 0 || listOffset > total - 8 || ! in.setPosition (listOffset))
         return nullptr;
     char tag[4] {};
     if (in.read (tag, 4) != 4 || memcmp (tag, "List", 4) != 0)
@@ -84,7 +92,7 @@ std::unique_ptr<juce::XmlElement> StateFileReader::fromPreset (const juce::Memor
         const auto size = in.readInt64();
         if (memcmp (id, "Comp", 4) != 0)
             continue;
-        if (offset < 0 || size <= 0 || offset + size > (juce::int64) bytes.getSize())
+        if (offset < 0 || size <= 0 || offset > total || size > total - offset)
             return nullptr;
         return fromBytes (juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + offset, (size_t) size), depth + 1);
     }

@@ -15,6 +15,8 @@ public:
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
     /** The same state as the plug-in's own block, ready for setStateInformation. */
     static juce::MemoryBlock readAsBlock (const juce::File& file);
+    /** The state in a file's bytes, or none. */
+    static std::unique_ptr<juce::XmlElement> fromData (const juce::MemoryBlock& bytes);
 
 private:
     static std::unique_ptr<juce::XmlElement> fromBytes (const juce::MemoryBlock& bytes, int depth);

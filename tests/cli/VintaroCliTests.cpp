@@ -131,7 +131,8 @@ TEST_F (VintaroCliTest, StateShowAndCheckReadWhatThePluginSaved)
     const auto preset = folder.getChildFile ("chain.vstpreset");
     const auto presetData = StudioOneFixtures::makeVstPreset ("56696E4D56494E547669746E61726F20", block);
     preset.replaceWithData (presetData.getData(), presetData.getSize());
-    EXPECT_TRUE (runCli ({ "state", "show", preset.getFullPathName() }).output.contains ("1. Vox Gain"));
+    const auto fromPreset = runCli ({ "state", "show", preset.getFullPathName() });
+    EXPECT_TRUE (fromPreset.output.contains ("1. Vox Gain")) << fromPreset.output;
 }
 
 TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
@@ -251,11 +252,32 @@ TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
     truncated.replaceWithData (block.getData(), block.getSize() / 3);
     const auto notWav = folder.getChildFile ("not.wav");
     notWav.replaceWithText ("RIFF nonsense");
+    // .vstpresets whose offsets would overflow when added up.
+    const auto hostilePreset = [this] (const char* name, juce::int64 listOffset, juce::int64 chunkOffset, juce::int64 chunkSize)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VST3", 4);
+        out.writeInt (1);
+        out.write ("56696E4D56494E547669746E61726F20", 32);
+        out.writeInt64 (listOffset == 0 ? 48 : listOffset);
+        out.write ("List", 4);
+        out.writeInt (1);
+        out.write ("Comp", 4);
+        out.writeInt64 (chunkOffset);
+        out.writeInt64 (chunkSize);
+        auto file = folder.getChildFile (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+    const auto listOverflow = hostilePreset ("list.vstpreset", std::numeric_limits<juce::int64>::max() - 2, 0, 1);
+    const auto chunkOverflow = hostilePreset ("chunk.vstpreset", 0, 8, std::numeric_limits<juce::int64>::max() - 4);
 
     const std::vector<juce::StringArray> cases {
         { "state", "show", notXml.getFullPathName() },
         { "state", "show", notState.getFullPathName() },
         { "state", "show", truncated.getFullPathName() },
+        { "state", "show", listOverflow.getFullPathName() },
+        { "state", "show", chunkOverflow.getFullPathName() },
         { "state", "show", folder.getFullPathName() },
         { "state", "show", folder.getChildFile ("missing.state").getFullPathName() },
         { "state", "check" },

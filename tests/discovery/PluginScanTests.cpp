@@ -241,8 +241,10 @@ TEST_F (PluginScanTest, AStoppedScanKeepsWhatItFoundAndLeavesTheManifest)
     processor->stopPluginScan();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getScanFinishedCount() > before; }, 10000));
     EXPECT_FALSE (processor->isScanning());
-    EXPECT_EQ (knownNames(), juce::StringArray ({ "Vintaro Test Gain" }));
-    EXPECT_TRUE (ScanSettings::getFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
+    // What was examined before the stop is kept (the order of files is the platform's).
+    const bool gainFirst = linesContaining ("FINISHED[OK] ") == 1;
+    EXPECT_EQ (knownNames(), gainFirst ? juce::StringArray ({ "Vintaro Test Gain" }) : juce::StringArray());
+    EXPECT_EQ (ScanSettings::getFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"), gainFirst);
     // The hanging file is neither blacklisted nor taken as scanned: the next editor scans again.
     EXPECT_FALSE (processor->getScanSettings().getBlacklist().contains (hang.getFullPathName()));
     EXPECT_FALSE (processor->getScanSettings().scanManifestMatches());
