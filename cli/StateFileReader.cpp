@@ -1,6 +1,7 @@
 #include "StateFileReader.h"
 
 #include "CliArguments.h"
+#include "plugin/common/Base64Block.h"
 #include "plugin/common/StrictXml.h"
 #include "plugin/processor/SessionState.h"
 
@@ -60,7 +61,7 @@ std::unique_ptr<juce::XmlElement> StateFileReader::fromBytes (const juce::Memory
         {
             // The framework's VST3 hosting wraps the component's own block in base64.
             juce::MemoryBlock inner;
-            if (auto* component = root->getChildByName ("IComponent"); component != nullptr && inner.fromBase64Encoding (component->getAllSubText().trim()))
+            if (auto* component = root->getChildByName ("IComponent"); component != nullptr && Base64Block::decode (component->getAllSubText().trim(), inner))
                 return fromBytes (inner, depth + 1);
             return nullptr;
         }

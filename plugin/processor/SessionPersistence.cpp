@@ -1,5 +1,6 @@
 #include "SessionPersistence.h"
 
+#include "plugin/common/Base64Block.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
 
@@ -111,7 +112,7 @@ void SessionPersistence::restoreRecord (const SlotRecord& record, PendingKept& p
         {
             // The saved state goes in before the slot can be heard.
             juce::MemoryBlock state;
-            if (record.pluginState.isNotEmpty() && state.fromBase64Encoding (record.pluginState))
+            if (Base64Block::decode (record.pluginState, state))
                 instance->setStateInformation (state.getData(), (int) state.getSize());
 
             slot.instance = std::move (instance);

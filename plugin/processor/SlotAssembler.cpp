@@ -1,5 +1,6 @@
 #include "SlotAssembler.h"
 
+#include "plugin/common/Base64Block.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
 
@@ -145,7 +146,7 @@ bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
     }
 
     juce::MemoryBlock state;
-    if (slot.savedPluginState.isNotEmpty() && state.fromBase64Encoding (slot.savedPluginState))
+    if (Base64Block::decode (slot.savedPluginState, state))
         result.instance->setStateInformation (state.getData(), (int) state.getSize());
 
     result.instance->addListener (&ctx.listener);

@@ -227,8 +227,12 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
                          "<ChainSlot pluginPath=\"/\" slotUid=\"-3\" fadeInMs=\"nan\" fadeOutMs=\"1e308\" startHotkey=\"x,y,z,w\"/>"
                          "<ChainSlot pluginPath=\"/dev/zero\" pluginUid=\"2147483647\" slotUid=\"2147483647\"/>"
                          "<ChainSlot pluginPath=\"relative/Thing.vst3\" pluginState=\"@@@\"/>"
-                         + gainSlot ("slotUid=\"5\" pluginState=\"not base64 !!\"") + "</VintaroState>");
-    EXPECT_EQ (processor->getNumSlots(), 5);
+                         + gainSlot ("slotUid=\"5\" pluginState=\"not base64 !!\"")
+                         // A size the text cannot hold (negative or huge) would have the
+                         // framework's decoder allocate it.
+                         + gainSlot ("slotUid=\"6\" pluginState=\"-1.AAAA\"")
+                         + gainSlot ("slotUid=\"8\" pluginState=\"2000000000.AAAA\"") + "</VintaroState>");
+    EXPECT_EQ (processor->getNumSlots(), 7);
     EXPECT_TRUE (processor->isSlotMissing (1) && processor->isSlotMissing (2) && processor->isSlotMissing (3));
     EXPECT_FALSE (processor->isSlotMissing (4));
     EXPECT_EQ (processor->getSlotFadeOutMs (1), 6000.0);
