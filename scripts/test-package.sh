@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unpacks each package from dist/ into a fresh folder and uses it from there: the plug-in is
-# loaded by the host tests (the Windows one under Wine) and the command-line program scans
-# with the worker beside it. A package that misses a file fails.
+# loaded by the host tests and its bundled worker scans (the Windows ones under Wine), and the
+# command-line program scans with the worker beside it. A package that misses a file fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 status=0
@@ -13,7 +13,7 @@ if [ -f "$linux" ]; then
   mkdir -p "$work/linux"
   tar xzf "$linux" -C "$work/linux"
   unpacked="$work/linux/Vintaro-1.2-linux-x86_64"
-  VINTARO_BUNDLE_UNDER_TEST="$unpacked/Vintaro 1.2.vst3" "$root/build/tests/vintaro_tests" --gtest_filter='PluginHost*' \
+  VINTARO_BUNDLE_UNDER_TEST="$unpacked/Vintaro 1.2.vst3" "$root/build/tests/vintaro_tests" --gtest_filter='PluginHost*:PluginScanTest.AScan*' \
     || { echo "test-package.sh: the Linux bundle does not load from its package" >&2; status=1; }
   mkdir -p "$work/plugins"
   cp -R "$root/build/testplugins/VintaroTestGain.vst3" "$work/plugins/"
@@ -30,7 +30,7 @@ if [ -f "$windows" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
   (cd "$work/windows" && cmake -E tar xf "$windows")
   bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
   # Wine sees the Linux file system as drive Z:.
-  VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R PluginHost" bash "$root/scripts/test-windows.sh" \
+  VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R PluginHost|PluginScanTest.AScan" bash "$root/scripts/test-windows.sh" \
     || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; status=1; }
 fi
 exit $status
