@@ -132,6 +132,7 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     EXPECT_EQ (processor().getSlotDisplayName (0), "A");
 
     // "▼" opens the menu; "移除" takes the slot out at once.
+    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems ("rack-row-menu");
     ASSERT_EQ (items.size(), 2);
@@ -245,7 +246,9 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     session->open();
     ASSERT_EQ (editor().getTargetSlotIndex(), 0);
 
-    // A right click on the start button offers to record its hotkey.
+    // A right click on the start button offers to record its hotkey (in the active window:
+    // a menu of an inactive one closes itself).
+    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     session->click (editor().getStartButton(), {}, true);
     const auto items = EditorSession::openMenuItems ("rack-hotkey-menu");
     ASSERT_EQ (items.size(), 4); // the heading, "录制快捷键...", "重置快捷键", "当前：未设置"

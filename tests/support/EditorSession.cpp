@@ -108,7 +108,7 @@ juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& 
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
                 menu = c;
         return menu != nullptr;
-    });
+    }, 6000);
     if (menu != nullptr && screenshotName.isNotEmpty())
         grabComponent (*menu, screenshotName);
 
