@@ -9,7 +9,7 @@ packages=(
   libxcursor-dev libxcomposite-dev libgl-dev libfontconfig1-dev
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils libxtst-dev openbox fonts-wqy-microhei x11-apps imagemagick
+  xvfb xauth x11-utils libxtst-dev openbox fonts-wqy-microhei
   libpulse-dev pulseaudio pulseaudio-utils
   dpf-plugins-vst
 )
