@@ -138,7 +138,10 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     const float c = r.getHeight() * 0.5f;
     const auto shape = roundedPath (r, c);
 
-    g.beginTransparencyLayer (button.isEnabled() ? 1.0f : 0.45f);
+    // A layer costs an image per paint: only a disabled button needs one.
+    const bool faded = ! button.isEnabled();
+    if (faded)
+        g.beginTransparencyLayer (0.45f);
 
     // The framework's off colour is ignored: every switched-off button sits on the same blush.
     auto base = button.getToggleState() ? background : Colour (0xFFF7E9F0);
@@ -173,7 +176,8 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
     g.setColour (highlighted ? Colour (pink).withAlpha (0.62f) : juce::Colours::white.withAlpha (0.1f));
     g.drawRoundedRectangle (outlineOf (r), c, 1.0f);
-    g.endTransparencyLayer();
+    if (faded)
+        g.endTransparencyLayer();
 }
 
 //============================================================================== text fields

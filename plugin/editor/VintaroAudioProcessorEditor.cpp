@@ -130,9 +130,7 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
     VintaroAudioProcessor::appendEditorTrace ("editor dtor begin");
     stopTimer();
     removeMouseListener (this);
-    editorWindow.reset();
-    if (auto* pluginEditor = hostedEditor.getComponent())
-        delete pluginEditor;
+    destroyPluginEditorWindow();
     hotkeyCapture.reset();
     scanPathsDialog.reset();
     blacklistDialog.reset();
@@ -151,7 +149,6 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 //============================================================================== layout
 void VintaroAudioProcessorEditor::resized()
 {
-    panelImage = {};
     auto area = getLocalBounds().reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);

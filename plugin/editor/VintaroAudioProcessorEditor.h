@@ -184,6 +184,7 @@ private:
     void setUpRow (ChainSlotRowComponent&);
     void refreshRows();
     void toggleEditorWindow (int index);
+    void destroyPluginEditorWindow();
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);
     void moveSlotTo (int from, int to);
     void removeSlotFromMenu (int index);

@@ -188,13 +188,18 @@ void VintaroAudioProcessorEditor::openPluginEditorWindow (int index)
     rebuildChainRack();
 }
 
-void VintaroAudioProcessorEditor::closePluginEditorWindow()
+void VintaroAudioProcessorEditor::destroyPluginEditorWindow()
 {
     // The window goes before the editor it shows.
     editorWindow.reset();
     if (auto* pluginEditor = hostedEditor.getComponent())
         delete pluginEditor;
     hostedEditor = nullptr;
+}
+
+void VintaroAudioProcessorEditor::closePluginEditorWindow()
+{
+    destroyPluginEditorWindow();
     if (openEditorSlot != -1)
     {
         openEditorSlot = -1;

@@ -124,9 +124,7 @@ void VintaroAudioProcessorEditor::refreshTargetBox()
     if (targetSlotIndex >= 0)
         targetBox.setSelectedId (targetSlotIndex + 1, juce::dontSendNotification);
 
-    const bool armed = targetSlotIndex >= 0 && processor.isSlotFadeEnabled (targetSlotIndex);
-    startButton.setEnabled (armed);
-    stopButton.setEnabled (armed);
+    // Start and stop follow the target's arming in loadTargetValues.
     fadeInSlider.setEnabled (targetSlotIndex >= 0);
     fadeOutSlider.setEnabled (targetSlotIndex >= 0);
     refreshLinkBox();
