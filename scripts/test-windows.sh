@@ -42,7 +42,7 @@ run_tests() {
   "$loader" wineboot </dev/null >/dev/null 2>&1
   cd "$build"
   # VINTARO_CTEST_ARGS narrows the run, e.g. "-R EditorTest".
-  ctest --output-on-failure --timeout 600 -j 1 ${VINTARO_CTEST_ARGS:-}
+  bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 1 ${VINTARO_CTEST_ARGS:-}
 }
 
 # Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X

@@ -15,21 +15,27 @@ sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
 eval "$sound_env"
 
 status=0
+failed_stages=()
 (
   cd "$build"
   # Tests that need a display get a private X server with a window manager; the screen is
   # large enough for the editor at twice its size.
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" ctest --output-on-failure --timeout 600 -j 2
+    xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
   else
-    bash "$root/scripts/desktop-session.sh" ctest --output-on-failure --timeout 600 -j 2
+    bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
   fi
-) || status=$?
+) || { status=$?; failed_stages+=("Linux tests"); }
 
 if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
-  bash "$root/scripts/test-windows.sh" || status=$?
+  bash "$root/scripts/test-windows.sh" || { status=$?; failed_stages+=("Windows tests"); }
 fi
 
 # What users install: packed, unpacked elsewhere and used from there.
-bash "$root/scripts/package.sh" && bash "$root/scripts/test-package.sh" || status=$?
+bash "$root/scripts/package.sh" && bash "$root/scripts/test-package.sh" || { status=$?; failed_stages+=("packages"); }
+
+# The last lines of a long log say what failed.
+for stage in "${failed_stages[@]}"; do
+  echo "test.sh: FAILED: $stage (its ctest summary is above)" >&2
+done
 exit $status
