@@ -48,6 +48,10 @@ int main (int argc, char** argv)
     home.deleteRecursively();
     home.createDirectory();
     TestSystem::setVariable ("HOME", home.getFullPathName());
+    // Sound clients of the tests (the recorder's devices among them) use the run's own sound
+    // server or none: they never start one for the user.
+    home.getChildFile (".config/pulse/client.conf").create();
+    home.getChildFile (".config/pulse/client.conf").replaceWithText ("autospawn = no\n");
     TestSystem::unsetVariable ("XDG_CONFIG_HOME");
     // VST 2 plug-ins installed on the machine stay out of the tests' scans.
     TestSystem::setVariable ("VST_PATH", home.getChildFile (".vst").getFullPathName());

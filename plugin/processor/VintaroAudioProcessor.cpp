@@ -6,6 +6,7 @@
 #include "plugin/discovery/Vst2PluginFormat.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
+#include "plugin/recorder/RecorderController.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
     if (! isScannerHost())
     {
         hostState.refresh();
+        acquireRecorderController();
         startTimer (500);
     }
 }
@@ -61,6 +63,8 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
 
     cancelPendingUpdate();
     router.close();
+    if (! isScannerHost())
+        releaseRecorderController();
     // The scan thread is stopped and joined by the scan service's destructor.
 }
 

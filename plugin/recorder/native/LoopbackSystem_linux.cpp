@@ -154,7 +154,15 @@ public:
 
     void waitForData (int timeoutMs) override
     {
-        if (pa_stream_readable_size (stream) > 0)
+        // A server that went away leaves a failed stream whose calls all return at once:
+        // waiting out the time keeps the capture thread from spinning.
+        if (pa_stream_get_state (stream) != PA_STREAM_READY)
+        {
+            juce::Thread::sleep (timeoutMs);
+            return;
+        }
+        const auto readable = pa_stream_readable_size (stream);
+        if (readable > 0 && readable != (size_t) -1)
             return;
         pa_mainloop_prepare (pulse.mainloop(), timeoutMs * 1000);
         pa_mainloop_poll (pulse.mainloop());
@@ -165,7 +173,8 @@ public:
     {
         const void* data = nullptr;
         size_t bytes = 0;
-        if (pa_stream_readable_size (stream) == 0 || pa_stream_peek (stream, &data, &bytes) < 0 || bytes == 0)
+        const auto readable = pa_stream_readable_size (stream);
+        if (readable == 0 || readable == (size_t) -1 || pa_stream_peek (stream, &data, &bytes) < 0 || bytes == 0)
             return false;
         // No data with a size is a hole in the stream: silence.
         packet = { data, (juce::uint32) (bytes / frameBytes), data == nullptr };

@@ -1,0 +1,100 @@
+#include "RecorderController.h"
+
+namespace
+{
+/** The process's instance count and controller, guarded by processLock(). */
+juce::CriticalSection& processLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+std::atomic<int> instanceCount { 0 };
+std::unique_ptr<RecorderController> processController;
+
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+} // namespace
+
+RecorderController::RecorderController()
+{
+    if (ownerLock.open() && tryToOwn())
+        startOwnersPart();
+    startTimer (retryIntervalMs);
+}
+
+RecorderController::~RecorderController()
+{
+    stopTimer();
+    engine.reset();
+    if (owner)
+        ownerLock.release();
+    owner = false;
+}
+
+RecorderController* RecorderController::current()
+{
+    const juce::ScopedLock sl (processLock());
+    return processController.get();
+}
+
+bool RecorderController::tryToOwn()
+{
+    owner = ownerLock.tryAcquire();
+    return owner;
+}
+
+void RecorderController::timerCallback()
+{
+    if (! owner)
+    {
+        if (! ownerLock.isOpen() && ! ownerLock.open())
+            return;
+        if (! tryToOwn())
+            return;
+    }
+    if (engine == nullptr)
+        startOwnersPart();
+}
+
+void RecorderController::startOwnersPart()
+{
+    if (engine == nullptr)
+        engine = std::make_unique<RecorderEngine>();
+}
+
+//============================================================================== process-wide
+void acquireRecorderController()
+{
+    const juce::ScopedLock sl (processLock());
+    if (instanceCount++ != 0)
+        return;
+    if (onMessageThread())
+    {
+        if (processController == nullptr)
+            processController = std::make_unique<RecorderController>();
+        return;
+    }
+    juce::MessageManager::callAsync ([] {
+        const juce::ScopedLock inner (processLock());
+        if (processController == nullptr && instanceCount > 0)
+            processController = std::make_unique<RecorderController>();
+    });
+}
+
+void releaseRecorderController()
+{
+    const juce::ScopedLock sl (processLock());
+    if (instanceCount <= 0 || --instanceCount != 0)
+        return;
+    if (onMessageThread())
+    {
+        processController.reset();
+        return;
+    }
+    auto* detached = processController.release();
+    if (detached != nullptr && ! juce::MessageManager::callAsync ([detached] { delete detached; }))
+        delete detached; // no message loop left: better here than a writer thread outliving the module
+}

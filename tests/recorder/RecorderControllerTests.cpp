@@ -1,0 +1,94 @@
+// The process's share in the session's one recorder: instances in this process, and a real
+// second host process that holds it and dies.
+#include "plugin/recorder/RecorderController.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+/** The peer host process and the lines it prints. */
+struct RecorderPeer
+{
+    explicit RecorderPeer (int lifetimeMs)
+    {
+        started = process.start (juce::StringArray { VINTARO_RECORDER_PEER, juce::String (lifetimeMs) }, juce::ChildProcess::wantStdOut);
+    }
+
+    juce::String readLine()
+    {
+        juce::String line;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            line += c;
+        return line.trim();
+    }
+
+    juce::ChildProcess process;
+    bool started = false;
+};
+} // namespace
+
+TEST (RecorderController, InstancesOfOneProcessShareOneControllerWhoseEngineGoesWithTheLast)
+{
+    EXPECT_EQ (RecorderController::current(), nullptr);
+    auto first = std::make_unique<VintaroAudioProcessor>();
+    auto* controller = RecorderController::current();
+    ASSERT_NE (controller, nullptr);
+    EXPECT_TRUE (controller->ownsRecorder());
+    EXPECT_NE (controller->getEngine(), nullptr);
+
+    auto second = std::make_unique<VintaroAudioProcessor>();
+    EXPECT_EQ (RecorderController::current(), controller);
+    first.reset();
+    EXPECT_EQ (RecorderController::current(), controller);
+    second.reset();
+    EXPECT_EQ (RecorderController::current(), nullptr);
+}
+
+TEST (RecorderController, InstancesMadeAndDestroyedOffTheMessageThreadReachItThroughMessages)
+{
+    std::unique_ptr<VintaroAudioProcessor> processor;
+    std::thread ([&] { processor = std::make_unique<VintaroAudioProcessor>(); }).join();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return RecorderController::current() != nullptr; }));
+    std::thread ([&] { processor.reset(); }).join();
+    EXPECT_EQ (RecorderController::current(), nullptr);
+    // The controller itself goes on the message thread, and with it the claim on the recorder.
+    RecorderOwnerLock probe;
+    ASSERT_TRUE (probe.open());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return probe.tryAcquire(); }));
+}
+
+TEST (RecorderController, AnotherProcessTakesTheRecorderOverWhenItsOwnerIsKilled)
+{
+    RecorderPeer peer (60000);
+    ASSERT_TRUE (peer.started);
+    ASSERT_EQ (peer.readLine(), "owner 1");
+
+    auto processor = std::make_unique<VintaroAudioProcessor>();
+    auto* controller = RecorderController::current();
+    ASSERT_NE (controller, nullptr);
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE (controller->ownsRecorder());
+    EXPECT_EQ (controller->getEngine(), nullptr);
+
+    // Killed outright, as a crashing host: it lets go of nothing itself.
+    ASSERT_TRUE (peer.process.kill());
+    const auto killedAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return controller->ownsRecorder() && controller->getEngine() != nullptr; }, 4000));
+    EXPECT_LE (juce::Time::getMillisecondCounter() - killedAt, (juce::uint32) RecorderController::retryIntervalMs + 500);
+}
+
+TEST (RecorderController, TheOwnerLetsGoWhenItsLastInstanceGoes)
+{
+    auto processor = std::make_unique<VintaroAudioProcessor>();
+    ASSERT_TRUE (RecorderController::current()->ownsRecorder());
+    RecorderPeer peer (20000);
+    ASSERT_TRUE (peer.started);
+    EXPECT_EQ (peer.readLine(), "owner 0");
+    processor.reset();
+    EXPECT_EQ (peer.readLine(), "owner 1");
+    peer.process.kill();
+}

@@ -1,0 +1,450 @@
+// The recorder engine with real devices: the settings it starts from, and (with the run's
+// private sound server) recordings of tones played into real sinks, checked in the file.
+#include "plugin/recorder/RecorderEngine.h"
+#include "support/ProcessorHarness.h"
+#include "support/WavAnalysis.h"
+
+#if JUCE_LINUX
+ #include "support/SoundRig.h"
+
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File recordingsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vintaro-recordings-" + juce::String (juce::Time::getHighResolutionTicks()));
+}
+
+void writeSettings (const RecorderSettings& s)
+{
+    ASSERT_TRUE (s.write (RecorderSettings::getFile()));
+}
+
+/** Records for about seconds while the message loop runs; returns the wall-clock time
+    between the start and the stop. */
+double recordFor (RecorderEngine& engine, double seconds)
+{
+    engine.startRecording();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pumpMessagesUntil ([] { return false; }, (int) (seconds * 1000));
+    engine.stopRecording();
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    pumpMessagesUntil ([&] { return ! engine.isWriting(); }, 2000);
+    return elapsed;
+}
+} // namespace
+
+TEST (RecorderEngineSettings, WithoutAFileTheDefaultsAndTheAutomaticChoiceAreSaved)
+{
+    RecorderSettings::getFile().deleteFile();
+    RecorderEngine engine;
+    const auto saved = RecorderSettings::read (RecorderSettings::getFile());
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_TRUE (saved->sourcesConfigured);
+    EXPECT_EQ (saved->seedVersion, 6);
+    EXPECT_EQ (saved->micGain, 1.0f);
+    EXPECT_EQ (saved->playerGain, 1.0f);
+    EXPECT_EQ (saved->recordingDirectory, RecorderSettings::defaultRecordingDirectory().getFullPathName());
+    EXPECT_EQ (saved->micDevice, RecorderEngine::chooseDefaultMic());
+    EXPECT_EQ (saved->loopbackDevice, LoopbackCapture::defaultRenderEndpointId());
+    EXPECT_EQ (engine.getSettings().micDevice, saved->micDevice);
+}
+
+TEST (RecorderEngineSettings, AnOlderChoiceIsRenewedAndLiveChangesAreClampedAndSaved)
+{
+    RecorderSettings old;
+    old.micDevice = "Old Microphone";
+    old.loopbackDevice = "kept-endpoint";
+    old.micGain = 3.0f;
+    old.playerGain = 0.5f;
+    old.sourcesConfigured = true;
+    old.seedVersion = 5;
+    writeSettings (old);
+    {
+        RecorderEngine engine;
+        const auto s = engine.getSettings();
+        const auto chosen = RecorderEngine::chooseDefaultMic();
+        EXPECT_EQ (s.micDevice, chosen.isNotEmpty() ? chosen : juce::String ("Old Microphone"));
+        EXPECT_EQ (s.loopbackDevice, "kept-endpoint");
+        EXPECT_EQ (s.micGain, 1.0f);
+        EXPECT_EQ (s.playerGain, 1.0f);
+        EXPECT_EQ (s.seedVersion, 6);
+
+        engine.setMicGain (5.0f);
+        engine.setPlayerGain (-1.0f);
+        engine.setMicDevice ("");
+        EXPECT_TRUE (engine.hasAnySource()); // the system sound is still there
+    }
+    const auto saved = RecorderSettings::read (RecorderSettings::getFile());
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->micGain, 4.0f);
+    EXPECT_EQ (saved->playerGain, 0.0f);
+    EXPECT_EQ (saved->micDevice, "");
+    EXPECT_EQ (saved->loopbackDevice, "kept-endpoint");
+}
+
+TEST (RecorderEngineSettings, ABrokenFileGivesTheDefaultsAndIsReplacedWhole)
+{
+    RecorderSettings::getFile().replaceWithText ("<RecorderSettings micGain=\"2\" micDevi");
+    RecorderEngine engine;
+    EXPECT_EQ (engine.getSettings().micGain, 1.0f);
+    EXPECT_EQ (engine.getSettings().recordingDirectory, RecorderSettings::defaultRecordingDirectory().getFullPathName());
+    EXPECT_TRUE (RecorderSettings::read (RecorderSettings::getFile()).has_value());
+}
+
+TEST (RecorderEngine, WithoutSourcesOrWhileIdleStartAndStopDoNothing)
+{
+    RecorderSettings none;
+    none.sourcesConfigured = true;
+    none.seedVersion = 6;
+    none.recordingDirectory = recordingsFolder().getFullPathName();
+    writeSettings (none);
+    RecorderEngine engine;
+    engine.stopRecording();
+    engine.startRecording();
+    EXPECT_FALSE (engine.isRecordingRequested());
+    EXPECT_EQ (engine.getPlayState(), RecorderEngine::idle);
+    engine.play(); // nothing recorded yet
+    EXPECT_EQ (engine.getPlayState(), RecorderEngine::idle);
+    EXPECT_EQ (engine.getDisplaySeconds(), 0.0);
+    EXPECT_FALSE (juce::File (none.recordingDirectory).exists());
+}
+
+TEST (RecorderEngine, AMicrophoneThatIsGoneGivesSilenceAndTheRecordingGoesOn)
+{
+    RecorderSettings s;
+    s.micDevice = "Microphone That Was Unplugged";
+    s.sourcesConfigured = true;
+    s.seedVersion = 6;
+    const auto folder = recordingsFolder();
+    s.recordingDirectory = folder.getFullPathName();
+    writeSettings (s);
+
+    RecorderEngine engine;
+    const double elapsed = recordFor (engine, 1.0);
+    EXPECT_FALSE (engine.isMicOpen());
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24);
+    EXPECT_NEAR (wav.seconds(), elapsed, 3 * RecorderEngine::blockMs / 1000.0);
+    EXPECT_EQ (wav.samples.getMagnitude (0, wav.samples.getNumSamples()), 0.0f);
+    EXPECT_EQ (wav.samples.getNumSamples() % RecorderEngine::framesPerBlock, 0);
+    // One peak per two blocks; an odd last block adds none.
+    EXPECT_EQ ((int) engine.getPeaks().size(), wav.samples.getNumSamples() / RecorderEngine::framesPerPeak);
+    EXPECT_NEAR (engine.getDurationSeconds(), wav.seconds(), 1e-6);
+    folder.deleteRecursively();
+}
+
+TEST (RecorderEngine, RecordingsStartedInOneSecondKeepTheirOwnFiles)
+{
+    RecorderSettings s;
+    s.micDevice = "Microphone That Was Unplugged";
+    s.sourcesConfigured = true;
+    s.seedVersion = 6;
+    const auto folder = recordingsFolder();
+    s.recordingDirectory = folder.getFullPathName();
+    writeSettings (s);
+
+    RecorderEngine engine;
+    juce::StringArray files;
+    for (int i = 0; i < 3; ++i)
+    {
+        // The third starts before the writer has even closed the second's file.
+        engine.startRecording();
+        pumpMessagesUntil ([&] { return engine.isWriting(); });
+        pumpMessagesUntil ([] { return false; }, 100);
+        engine.stopRecording();
+        if (i < 2)
+            pumpMessagesUntil ([&] { return ! engine.isWriting(); });
+        files.add (engine.getLastRecordingFile());
+    }
+    pumpMessagesUntil ([&] { return ! engine.isWriting(); });
+    files.add (engine.getLastRecordingFile());
+    files.removeDuplicates (false);
+    ASSERT_EQ (files.size(), 3) << files.joinIntoString (" ");
+    for (const auto& f : files)
+    {
+        const auto wav = WavContents::read (f);
+        ASSERT_TRUE (wav.readable) << f;
+        EXPECT_NEAR (wav.seconds(), 0.1, 0.05) << f;
+    }
+    folder.deleteRecursively();
+}
+
+TEST (RecorderEngine, AFolderThatCannotBeWrittenDropsTheRequest)
+{
+    const auto blocker = recordingsFolder();
+    blocker.replaceWithText ("a file where the folder should be");
+    RecorderSettings s;
+    s.micDevice = RecorderEngine::listMicDevices()[0];
+    s.loopbackDevice = LoopbackCapture::defaultRenderEndpointId();
+    if (s.micDevice.isEmpty())
+        s.micDevice = "Any Microphone";
+    s.sourcesConfigured = true;
+    s.seedVersion = 6;
+    s.recordingDirectory = blocker.getChildFile ("Recordings").getFullPathName();
+    writeSettings (s);
+
+    RecorderEngine engine;
+    engine.startRecording();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.getPlayState() == RecorderEngine::idle && ! engine.isMicOpen(); }));
+    EXPECT_FALSE (engine.isWriting());
+    EXPECT_TRUE (engine.getLastRecordingFile().isEmpty());
+    blocker.deleteFile();
+}
+
+#if JUCE_LINUX
+namespace
+{
+/** Two sinks of the test's own: "speakers" (the system sound) and "mic" whose monitor is the
+    microphone that the ALSA default device records from, and settings that use them. */
+struct SoundFixture
+{
+    SoundRig rig;
+    juce::String speakers, mic, playback;
+    juce::File folder = recordingsFolder();
+
+    bool make (int speakersRate = 48000)
+    {
+        speakers = rig.addSink ("speakers", speakersRate);
+        mic = rig.addSink ("mic", 48000);
+        playback = rig.addSink ("playback", 48000);
+        if (speakers.isEmpty() || mic.isEmpty() || playback.isEmpty())
+            return false;
+        SoundRig::useMonitorAsDefaultSource (mic);
+        setenv ("PULSE_SINK", playback.toRawUTF8(), 1);
+        return true;
+    }
+
+    RecorderSettings settings (float micGain, float playerGain, bool withMic = true, bool withSystem = true) const
+    {
+        RecorderSettings s;
+        // The ALSA device list starts with "default", which is the sound server here.
+        s.micDevice = withMic ? RecorderEngine::listMicDevices()[0] : juce::String();
+        s.loopbackDevice = withSystem ? speakers : juce::String();
+        s.micGain = micGain;
+        s.playerGain = playerGain;
+        s.sourcesConfigured = true;
+        s.seedVersion = 6;
+        s.recordingDirectory = folder.getFullPathName();
+        return s;
+    }
+
+    ~SoundFixture() { folder.deleteRecursively(); }
+};
+
+/** Long enough for the test sinks, which pass on a new stream's first sound only after up to
+    two seconds (a null sink renders in long blocks until a low-latency stream joins). */
+constexpr double recordingSeconds = 3.5;
+
+/** Where the sound in the file begins (and measuring can start), failing the test when it
+    begins too late to leave half a second. */
+double soundFrom (const WavContents& wav, float threshold)
+{
+    const double first = wav.firstReaching (0, threshold);
+    EXPECT_GE (first, 0.0);
+    EXPECT_LT (first + 0.1 + 0.5, wav.seconds());
+    return std::max (0.0, first) + 0.1;
+}
+
+#define SKIP_WITHOUT_SOUND_SERVER(fixture)                                                     \
+    if (! SoundRig::available())                                                               \
+        GTEST_SKIP() << "needs the test's sound server: run the tests through scripts/test.sh"; \
+    ASSERT_TRUE (fixture.make())
+} // namespace
+
+TEST (RecorderEngineSound, BothSourcesAreMixedAtTheirGainsIntoTheFileAtWallClockLength)
+{
+    SoundFixture sound;
+    SKIP_WITHOUT_SOUND_SERVER (sound);
+    writeSettings (sound.settings (2.0f, 1.5f));
+    RecorderEngine engine;
+
+    SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
+    SoundRig::Tone voice (sound.mic, 1000.0, 0.1f);
+    const double elapsed = recordFor (engine, recordingSeconds);
+
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24);
+    EXPECT_NEAR (wav.seconds(), elapsed, 3 * RecorderEngine::blockMs / 1000.0);
+    const double from = soundFrom (wav, 0.25f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (wav.toneAmplitude (ch, 440.0, from, 0.5), 0.3f, 0.03f) << ch;
+        EXPECT_NEAR (wav.toneAmplitude (ch, 1000.0, from, 0.5), 0.2f, 0.02f) << ch;
+    }
+    EXPECT_NEAR (engine.getPeaks().back(), 0.5f, 0.05f);
+}
+
+TEST (RecorderEngineSound, A44100HzSourceKeepsItsPitchInThe48kHzFile)
+{
+    SoundFixture sound;
+    if (! SoundRig::available())
+        GTEST_SKIP() << "needs the test's sound server: run the tests through scripts/test.sh";
+    ASSERT_TRUE (sound.make (44100));
+    writeSettings (sound.settings (1.0f, 1.0f, false, true));
+    RecorderEngine engine;
+
+    SoundRig::Tone system (sound.speakers, 3000.0, 0.3f, 44100);
+    recordFor (engine, recordingSeconds);
+
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
+    const double from = soundFrom (wav, 0.2f);
+    EXPECT_NEAR (wav.toneAmplitude (0, 3000.0, from, 0.5), 0.3f, 0.03f);
+    EXPECT_LT (wav.toneAmplitude (0, 3000.0 * 48000.0 / 44100.0, from, 0.5), 0.02f);
+    // Before the system sound arrives, nothing: the absent microphone adds exactly zero.
+    EXPECT_EQ (wav.peak (0, 0.0, 0.05), 0.0f);
+}
+
+TEST (RecorderEngineSound, TheSumIsClippedAtFullScale)
+{
+    SoundFixture sound;
+    SKIP_WITHOUT_SOUND_SERVER (sound);
+    writeSettings (sound.settings (4.0f, 4.0f));
+    RecorderEngine engine;
+
+    SoundRig::Tone system (sound.speakers, 440.0, 0.5f);
+    SoundRig::Tone voice (sound.mic, 440.0, 0.5f);
+    recordFor (engine, recordingSeconds);
+
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    const double from = soundFrom (wav, 0.9f);
+    const float* left = wav.samples.getReadPointer (0);
+    int atFullScale = 0;
+    for (int i = 0; i < wav.samples.getNumSamples(); ++i)
+    {
+        ASSERT_LE (std::abs (left[i]), 1.0f);
+        atFullScale += std::abs (left[i]) > 0.9999f ? 1 : 0;
+    }
+    EXPECT_GT (atFullScale, (int) (0.25 * (wav.seconds() - from) * wav.sampleRate));
+    EXPECT_EQ (engine.getPeaks().back(), 1.0f);
+}
+
+TEST (RecorderEngineSound, PlayRightAfterAStopPlaysTheWholeRecordingThroughTheOutput)
+{
+    SoundFixture sound;
+    SKIP_WITHOUT_SOUND_SERVER (sound);
+    writeSettings (sound.settings (1.0f, 1.0f, true, false));
+    RecorderEngine engine;
+
+    {
+        SoundRig::Tone voice (sound.mic, 660.0, 0.4f);
+        engine.startRecording();
+        pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
+    }
+    // play stops the recording itself and opens the file only once it is complete.
+    engine.play();
+    EXPECT_EQ (engine.getPlayState(), RecorderEngine::playing);
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_NEAR (wav.seconds(), engine.getDurationSeconds(), 1e-6);
+    EXPECT_NEAR (wav.seconds(), recordingSeconds, 0.1);
+    const double toneFrom = soundFrom (wav, 0.3f);
+
+    // What plays reaches the output device and comes back from its sink's monitor.
+    const auto heard = SoundRig::recordMonitor (sound.playback, toneFrom + 1.0);
+    ASSERT_FALSE (heard.empty());
+    std::vector<float> left (heard.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = heard[2 * i];
+    EXPECT_GT (toneAmplitude (left.data(), (int) left.size(), 48000.0, 660.0), 0.05f);
+
+    pumpMessagesUntil ([] { return false; }, 100);
+    engine.pause();
+    EXPECT_EQ (engine.getPlayState(), RecorderEngine::paused);
+    const auto pausedAt = engine.getDisplaySeconds();
+    EXPECT_GT (pausedAt, 0.3);
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_EQ (engine.getDisplaySeconds(), pausedAt);
+    engine.play();
+    EXPECT_EQ (engine.getPlayState(), RecorderEngine::playing);
+    EXPECT_NEAR (engine.getDisplaySeconds(), pausedAt, 0.05);
+
+    // At the end of the file the state goes back to idle by itself.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.getPlayState() == RecorderEngine::idle; }, 4000));
+    EXPECT_EQ (engine.getDisplaySeconds(), 0.0);
+}
+
+TEST (RecorderEngineSound, AFullDiskEndsTheRecordingWithAValidFile)
+{
+    SoundFixture sound;
+    SKIP_WITHOUT_SOUND_SERVER (sound);
+    writeSettings (sound.settings (1.0f, 1.0f));
+    RecorderEngine engine;
+    SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
+
+    // A file-size limit for this process stands in for the full disk.
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 150000; // about half a second of the file
+    setrlimit (RLIMIT_FSIZE, &limit);
+    engine.startRecording();
+    const bool endedByItself = pumpMessagesUntil ([&] { return engine.getPlayState() == RecorderEngine::idle && ! engine.isMicOpen(); }, 5000);
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE (endedByItself);
+    const auto wav = WavContents::read (engine.getLastRecordingFile());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_GT (wav.seconds(), 0.3);
+    EXPECT_NEAR (engine.getDurationSeconds(), wav.seconds(), 0.05);
+}
+
+TEST (RecorderEngineSound, ASoundServerThatGoesAwayLeavesAValidFileOfTheRecording)
+{
+    if (! SoundRig::available())
+        GTEST_SKIP() << "needs the test's sound server: run the tests through scripts/test.sh";
+    // A server of this test's own, so that stopping it disturbs no other test.
+    const auto serverFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-pulse", "");
+    juce::ChildProcess start;
+    ASSERT_TRUE (start.start (juce::StringArray { "bash", VINTARO_SOUND_SERVER_SCRIPT, "start", serverFolder.getFullPathName() }));
+    const auto env = start.readAllProcessOutput();
+    const auto server = env.fromFirstOccurrenceOf ("PULSE_SERVER=", false, false).upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (server.startsWith ("unix:")) << env;
+    const auto previousServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+    setenv ("PULSE_SERVER", server.toRawUTF8(), 1);
+
+    {
+        SoundFixture sound;
+        ASSERT_TRUE (sound.make());
+        writeSettings (sound.settings (1.0f, 1.0f));
+        RecorderEngine engine;
+        SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
+        engine.startRecording();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        pumpMessagesUntil ([] { return false; }, 2500);
+        juce::ChildProcess stop;
+        ASSERT_TRUE (stop.start (juce::StringArray { "bash", VINTARO_SOUND_SERVER_SCRIPT, "stop", serverFolder.getFullPathName() }));
+        stop.waitForProcessToFinish (10000);
+        system.stop();
+        pumpMessagesUntil ([] { return false; }, 700);
+        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        engine.stopRecording();
+        // The host's message thread is not held up by a device whose server died.
+        EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 - elapsed, 1.5);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.isWriting(); }));
+
+        const auto wav = WavContents::read (engine.getLastRecordingFile());
+        ASSERT_TRUE (wav.readable);
+        EXPECT_NEAR (wav.seconds(), elapsed, 0.05);
+        EXPECT_GT (wav.peak (0, 0.0, wav.seconds()), 0.15f);
+    }
+    setenv ("PULSE_SERVER", previousServer.toRawUTF8(), 1);
+    serverFolder.deleteRecursively();
+}
+#endif
