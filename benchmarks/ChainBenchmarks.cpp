@@ -176,6 +176,9 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+    // Sound clients use the run's own sound server or none; they never start one.
+    home.getChildFile (".config/pulse/client.conf").create();
+    home.getChildFile (".config/pulse/client.conf").replaceWithText ("autospawn = no\n");
 
     juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
@@ -198,6 +201,10 @@ int main (int argc, char** argv)
         std::printf ("vintaro-cli render, 8 gain slots: %.0f x real time\n", reporter.counters["x_real_time"]);
     if (reporter.counters.count ("cli_s") && reporter.counters.count ("plugin_s"))
         std::printf ("scan of the fixtures: vintaro-cli %.2f s, the plug-in %.2f s\n", reporter.counters["cli_s"], reporter.counters["plugin_s"]);
+    if (reporter.counters.count ("writer_cpu_ms_per_s"))
+        std::printf ("recorder writer thread: %.2f ms of processor time per recorded second\n", reporter.counters["writer_cpu_ms_per_s"]);
+    if (reporter.counters.count ("latency_ms"))
+        std::printf ("recorder latency, sink to file: %.1f ms\n", reporter.counters["latency_ms"]);
     // Workers are other processes, whose time only the real time includes.
     auto& t = reporter.realNs;
     if (t.count ("BM_ScanWithReusedWorker/iterations:3") && t.count ("BM_ScanWithWorkerPerFile/iterations:3"))

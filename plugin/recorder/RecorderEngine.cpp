@@ -74,7 +74,9 @@ void RecorderEngine::setMicDevice (const juce::String& name)
         settings.seedVersion = RecorderSettings::currentSeedVersion;
         saveSettingsLocked();
     }
-    if (! writerOpen)
+    // Only a running recording switches live: a stopped one whose file is still being closed
+    // must not get a device that nothing would close again.
+    if (! recordingRequested)
     {
         micActive = false;
         return;
@@ -93,7 +95,7 @@ void RecorderEngine::setLoopbackDevice (const juce::String& endpointId)
         settings.sourcesConfigured = true;
         saveSettingsLocked();
     }
-    if (! writerOpen)
+    if (! recordingRequested)
     {
         loopbackActive = false;
         return;

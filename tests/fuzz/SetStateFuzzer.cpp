@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("VINTARO_SESSION_SCOPE", "fuzz", 1);
+    // The recorder's device queries must not start a sound server for the user.
+    home.getChildFile (".config/pulse/client.conf").create();
+    home.getChildFile (".config/pulse/client.conf").replaceWithText ("autospawn = no\n");
     // Never destroyed: the framework's own statics may already be gone when exit handlers run.
     new juce::ScopedJuceInitialiser_GUI();
     return 0;

@@ -378,6 +378,43 @@ TEST (RecorderEngineSound, PlayRightAfterAStopPlaysTheWholeRecordingThroughTheOu
     EXPECT_EQ (engine.getDisplaySeconds(), 0.0);
 }
 
+TEST (RecorderEngineSound, SourcesChangedWhileRecordingSwitchLiveInTheSameFile)
+{
+    SoundFixture sound;
+    SKIP_WITHOUT_SOUND_SERVER (sound);
+    const auto withBoth = sound.settings (1.0f, 1.0f);
+    writeSettings (sound.settings (1.0f, 1.0f, false, true));
+    RecorderEngine engine;
+
+    SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
+    SoundRig::Tone voice (sound.mic, 1000.0, 0.2f);
+    engine.startRecording();
+    pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
+    const auto file = engine.getLastRecordingFile();
+    engine.setMicDevice (withBoth.micDevice);
+    engine.setLoopbackDevice ({});
+    EXPECT_TRUE (engine.isMicOpen());
+    pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
+    const auto switchedAt = recordingSeconds;
+    engine.stopRecording();
+    pumpMessagesUntil ([&] { return ! engine.isWriting(); });
+
+    EXPECT_EQ (engine.getLastRecordingFile(), file);
+    const auto wav = WavContents::read (file);
+    ASSERT_TRUE (wav.readable);
+    EXPECT_NEAR (wav.seconds(), 2 * recordingSeconds, 0.3);
+    const double before = soundFrom (wav, 0.15f);
+    EXPECT_NEAR (wav.toneAmplitude (0, 440.0, before, 0.5), 0.2f, 0.02f);
+    EXPECT_LT (wav.toneAmplitude (0, 1000.0, before, 0.5), 0.01f);
+    const double after = wav.seconds() - 0.7;
+    ASSERT_GT (after, switchedAt + 0.2);
+    EXPECT_NEAR (wav.toneAmplitude (0, 1000.0, after, 0.5), 0.2f, 0.02f);
+    EXPECT_LT (wav.toneAmplitude (0, 440.0, after, 0.5), 0.01f);
+    // Switched while recording, the settings keep the new choice too.
+    EXPECT_EQ (engine.getSettings().micDevice, withBoth.micDevice);
+    EXPECT_TRUE (engine.getSettings().loopbackDevice.isEmpty());
+}
+
 TEST (RecorderEngineSound, AFullDiskEndsTheRecordingWithAValidFile)
 {
     SoundFixture sound;

@@ -1,0 +1,47 @@
+// Fuzzes what the recorder reads from disk: its settings file (which must read back unchanged
+// once written) and the repair of a recording whose writing stopped halfway: libFuzzer with
+// ASan and UBSan.
+#include "plugin/recorder/RecorderSettings.h"
+#include "plugin/recorder/RecordingFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+juce::File scratch (const char* name)
+{
+    static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("vintaro-fuzz-recorder-" + juce::String ((int) getpid()));
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+bool same (const RecorderSettings& a, const RecorderSettings& b)
+{
+    return a.micDevice == b.micDevice && a.loopbackDevice == b.loopbackDevice && a.micGain == b.micGain
+           && a.playerGain == b.playerGain && a.recordingDirectory == b.recordingDirectory
+           && a.sourcesConfigured == b.sourcesConfigured && a.seedVersion == b.seedVersion;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto input = scratch ("input");
+    input.replaceWithData (data, size);
+    if (const auto settings = RecorderSettings::read (input))
+    {
+        const auto written = scratch ("written.xml");
+        if (! settings->write (written))
+            std::abort();
+        const auto back = RecorderSettings::read (written);
+        if (! back.has_value() || ! same (*settings, *back))
+            std::abort();
+    }
+
+    const auto sizeBefore = input.getSize();
+    if (RecordingFile::repairLengths (input) && input.getSize() > sizeBefore)
+        std::abort(); // a repair only ever cuts
+    return 0;
+}
