@@ -254,8 +254,9 @@ void RecorderEngine::stopRecording()
 {
     if (! recordingRequested)
         return;
+    recordStopMs = juce::Time::getMillisecondCounterHiRes();
     recordingRequested = false;
-    notify(); // the writer closes the file at once rather than after its next wait
+    notify(); // the writer completes and closes the file at once rather than after its next wait
     closeMicDevice();
     loopbackCapture.stop();
     micActive = false;

@@ -113,6 +113,8 @@ private:
     /** Counts startRecording calls: a new one while the last file is still open starts a new file. */
     std::atomic<int> requestedTake { 0 };
     std::atomic<double> recordStartMs { 0.0 };
+    /** When the running recording was stopped: the writer completes the file up to here. */
+    std::atomic<double> recordStopMs { 0.0 };
     std::atomic<double> recordedSeconds { 0.0 }, lastDurationSeconds { 0.0 };
     mutable juce::CriticalSection statsLock;
     std::vector<float> peaks;

@@ -30,12 +30,12 @@ public:
     {
         if (! engine.recordingRequested)
         {
-            closeFile();
+            finishFile();
             drain();
             return idleWaitMs;
         }
         if (file.isOpen() && openTake != engine.requestedTake.load())
-            closeFile(); // a new recording began before this one's file was closed
+            finishFile(); // a new recording began before this one's file was closed
         if (! file.isOpen() && ! openFile())
         {
             engine.dropRequest();
@@ -77,6 +77,20 @@ private:
         engine.recordedSeconds = 0.0;
         engine.writerOpen = true;
         return true;
+    }
+
+    /** Writes what the clock says was recorded up to the stop, however far behind the writer
+        fell, then closes the file: its length is the time the recording ran. */
+    void finishFile()
+    {
+        if (file.isOpen())
+        {
+            const int due = (int) ((engine.recordStopMs.load() - startMs) / blockMs + 0.5) - blocksWritten;
+            for (int i = 0; i < due; ++i)
+                if (! writeBlock())
+                    break;
+        }
+        closeFile();
     }
 
     void closeFile()

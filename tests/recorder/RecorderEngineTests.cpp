@@ -32,8 +32,8 @@ double recordFor (RecorderEngine& engine, double seconds)
     engine.startRecording();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     pumpMessagesUntil ([] { return false; }, (int) (seconds * 1000));
-    engine.stopRecording();
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    engine.stopRecording();
     pumpMessagesUntil ([&] { return ! engine.isWriting(); }, 2000);
     return elapsed;
 }
@@ -389,21 +389,24 @@ TEST (RecorderEngineSound, SourcesChangedWhileRecordingSwitchLiveInTheSameFile)
     SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
     SoundRig::Tone voice (sound.mic, 1000.0, 0.2f);
     engine.startRecording();
-    pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000) + 1500);
     const auto file = engine.getLastRecordingFile();
+    const auto switchedAt = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     engine.setMicDevice (withBoth.micDevice);
     engine.setLoopbackDevice ({});
     EXPECT_TRUE (engine.isMicOpen());
     pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
-    const auto switchedAt = recordingSeconds;
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     engine.stopRecording();
     pumpMessagesUntil ([&] { return ! engine.isWriting(); });
 
     EXPECT_EQ (engine.getLastRecordingFile(), file);
     const auto wav = WavContents::read (file);
     ASSERT_TRUE (wav.readable);
-    EXPECT_NEAR (wav.seconds(), 2 * recordingSeconds, 0.3);
+    EXPECT_NEAR (wav.seconds(), elapsed, 3 * RecorderEngine::blockMs / 1000.0);
     const double before = soundFrom (wav, 0.15f);
+    ASSERT_LT (before + 0.5, switchedAt);
     EXPECT_NEAR (wav.toneAmplitude (0, 440.0, before, 0.5), 0.2f, 0.02f);
     EXPECT_LT (wav.toneAmplitude (0, 1000.0, before, 0.5), 0.01f);
     const double after = wav.seconds() - 0.7;
