@@ -7,6 +7,7 @@
 #include "ScanCommand.h"
 #include "StateCommand.h"
 #include "plugin/common/AppDataFolder.h"
+#include "plugin/recorder/RecorderController.h"
 
 #include <juce_events/juce_events.h>
 
@@ -49,7 +50,9 @@ int runCommand (CliArguments& args)
     std::optional<ReadOnlyAppData> readOnly;
     if (*command != "scan")
         readOnly.emplace();
-    // The chain engine needs the framework's message loop, as in a host.
+    // The chain engine needs the framework's message loop, as in a host; the session's
+    // recorder and its window belong to the hosts the user plays through, not to this program.
+    RecorderController::keepOutOfThisProcess();
     juce::ScopedJuceInitialiser_GUI framework;
     if (*command == "scan")
         return ScanCommand::scan (args);

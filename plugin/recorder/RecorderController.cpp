@@ -10,6 +10,7 @@ juce::CriticalSection& processLock()
 }
 std::atomic<int> instanceCount { 0 };
 std::unique_ptr<RecorderController> processController;
+std::atomic<bool> keptOut { false };
 
 bool onMessageThread()
 {
@@ -28,6 +29,7 @@ RecorderController::RecorderController()
 RecorderController::~RecorderController()
 {
     stopTimer();
+    window.reset();
     engine.reset();
     if (owner)
         ownerLock.release();
@@ -63,11 +65,25 @@ void RecorderController::startOwnersPart()
 {
     if (engine == nullptr)
         engine = std::make_unique<RecorderEngine>();
+    // Without a desktop (a host run from a terminal only) there is nothing to show.
+    if (window == nullptr && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        window = std::make_unique<FloatingRecorderWindow> (*engine);
+        window->placeInitially();
+        window->setVisible (true);
+    }
 }
 
 //============================================================================== process-wide
+void RecorderController::keepOutOfThisProcess()
+{
+    keptOut = true;
+}
+
 void acquireRecorderController()
 {
+    if (keptOut)
+        return;
     const juce::ScopedLock sl (processLock());
     if (instanceCount++ != 0)
         return;
@@ -86,6 +102,8 @@ void acquireRecorderController()
 
 void releaseRecorderController()
 {
+    if (keptOut)
+        return;
     const juce::ScopedLock sl (processLock());
     if (instanceCount <= 0 || --instanceCount != 0)
         return;

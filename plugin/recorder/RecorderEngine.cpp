@@ -153,6 +153,12 @@ std::vector<float> RecorderEngine::getPeaks() const
     return peaks;
 }
 
+int RecorderEngine::getPeakCount() const
+{
+    const juce::ScopedLock sl (statsLock);
+    return (int) peaks.size();
+}
+
 juce::String RecorderEngine::getLastRecordingFile() const
 {
     const juce::ScopedLock sl (statsLock);

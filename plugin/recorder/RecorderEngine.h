@@ -56,6 +56,7 @@ public:
     bool hasAnySource() const;
 
     std::vector<float> getPeaks() const;
+    int getPeakCount() const;
     juce::String getLastRecordingFile() const;
     /** The running recording's length, or the last one's. */
     double getDurationSeconds() const;
