@@ -111,15 +111,17 @@ void FloatingRecorderWindow::applyTextColours()
 //============================================================================== mouse and painting
 void FloatingRecorderWindow::mouseDown (const juce::MouseEvent& e)
 {
+    // Clicks on children do not drag. The framework's dragger keeps the pointer's offset in
+    // the window: screen positions of events lag behind a window that is itself moving.
     dragging = e.eventComponent == this;
-    dragStartMouse = e.getScreenPosition();
-    dragStartWindow = getScreenPosition();
+    if (dragging)
+        dragger.startDraggingComponent (this, e);
 }
 
 void FloatingRecorderWindow::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragging)
-        setTopLeftPosition (dragStartWindow + (e.getScreenPosition() - dragStartMouse));
+        dragger.dragComponent (this, e, nullptr);
 }
 
 void FloatingRecorderWindow::paint (juce::Graphics& g)

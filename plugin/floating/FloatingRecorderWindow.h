@@ -95,7 +95,7 @@ private:
     int lastPeakCount = -1;
     std::vector<float> peaks;
     float smoothedLevel = 0.0f;
-    juce::Point<int> dragStartMouse, dragStartWindow;
+    juce::ComponentDragger dragger;
     bool dragging = false;
 
     void buttonClicked (juce::Button*) override;

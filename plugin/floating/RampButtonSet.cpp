@@ -173,7 +173,19 @@ void RampButtonSet::click (const RampButton& button)
     const bool on = channel.rampLevel (button.channelSlot, button.index) < 0.5f;
     channel.requestRamp (button.channelSlot, button.index, on);
     if (button.paired && button.partnerIndex >= 0)
-        channel.requestRamp (button.partnerSlot, button.partnerIndex, on);
+    {
+        const auto& partner = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e) {
+            return e.instUid == button.instUid && e.slotUid == button.slotUid;
+        });
+        if (partner != entries.end())
+        {
+            const auto partnerKey = partner->partnerKey;
+            const int partnerInst = partnerKey.upToFirstOccurrenceOf (":", false, false).getIntValue();
+            const int partnerUid = partnerKey.fromFirstOccurrenceOf (":", false, false).getIntValue();
+            if (stillThere (button.partnerSlot, button.partnerIndex, partnerInst, partnerUid))
+                channel.requestRamp (button.partnerSlot, button.partnerIndex, on);
+        }
+    }
 }
 
 //============================================================================== geometry and movement

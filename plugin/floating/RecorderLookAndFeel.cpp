@@ -10,6 +10,29 @@ const ThemeRow& theme() { return RecorderDisplaySettings::get().currentTheme(); 
 juce::Colour withAlphaTimes (juce::Colour c, float factor) { return c.withMultipliedAlpha (factor); }
 } // namespace
 
+juce::Path RecorderLookAndFeel::gearShape (juce::Rectangle<float> area)
+{
+    juce::Path gear;
+    const auto c = area.getCentre();
+    const float outer = area.getWidth() / 2.0f, inner = outer * 0.72f;
+    constexpr int teeth = 8;
+    for (int i = 0; i < teeth * 4; ++i)
+    {
+        // Each tooth: two points on the outer circle, two on the inner one.
+        const float angle = juce::MathConstants<float>::twoPi * (float) i / (float) (teeth * 4);
+        const float r = (i % 4 == 1 || i % 4 == 2) ? outer : inner;
+        const auto p = c + juce::Point<float> (std::sin (angle), -std::cos (angle)) * r;
+        if (i == 0)
+            gear.startNewSubPath (p);
+        else
+            gear.lineTo (p);
+    }
+    gear.closeSubPath();
+    gear.addEllipse (area.withSizeKeepingCentre (outer * 0.7f, outer * 0.7f));
+    gear.setUsingNonZeroWinding (false);
+    return gear;
+}
+
 RecorderLookAndFeel::RecorderLookAndFeel (bool opacity) : useOpacity (opacity)
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff1c1c1e));
@@ -52,6 +75,14 @@ void RecorderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 {
     g.setFont (12.0f);
     g.setColour (themeColour (button.isEnabled() ? theme().c6 : theme().c5).withMultipliedAlpha (textAlpha()));
+    // The Chinese face has no gear sign and the framework draws one face per text: the gear is
+    // drawn as a shape instead.
+    if (button.getButtonText() == juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99")))
+    {
+        const float size = (float) juce::jmin (button.getWidth(), button.getHeight()) * 0.55f;
+        g.fillPath (gearShape (button.getLocalBounds().toFloat().withSizeKeepingCentre (size, size)));
+        return;
+    }
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 1.0f);
 }
 

@@ -13,6 +13,9 @@ public:
     static RecorderLookAndFeel& forWindow();
     static RecorderLookAndFeel& forPopup();
 
+    /** A gear with eight teeth and a hole, filling area. */
+    static juce::Path gearShape (juce::Rectangle<float> area);
+
     /** The background and text alpha factors this instance applies. */
     float backgroundAlpha() const;
     float textAlpha() const;

@@ -22,7 +22,7 @@ public:
     void close();
 
     /** Clicks the centre (or a point) of a component with the real pointer. */
-    void click (juce::Component&, std::optional<juce::Point<int>> local = {}, bool rightButton = false);
+    static void click (juce::Component&, std::optional<juce::Point<int>> local = {}, bool rightButton = false);
     /** Where a point of a component is on the screen, in the screen's own pixels. */
     static juce::Point<int> physicalScreenPoint (juce::Component&, juce::Point<int> local);
     /** Lets the editor run for a while (timers, repaints, posted calls). */
