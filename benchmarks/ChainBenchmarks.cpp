@@ -203,6 +203,11 @@ int main (int argc, char** argv)
         std::printf ("scan of the fixtures: vintaro-cli %.2f s, the plug-in %.2f s\n", reporter.counters["cli_s"], reporter.counters["plugin_s"]);
     if (reporter.counters.count ("writer_cpu_ms_per_s"))
         std::printf ("recorder writer thread: %.2f ms of processor time per recorded second\n", reporter.counters["writer_cpu_ms_per_s"]);
+    if (reporter.counters.count ("window_idle_percent"))
+        std::printf ("floating window idle, %.0f ramp buttons: %.2f %% of one core\n", reporter.counters["buttons"],
+                     reporter.counters["window_idle_percent"]);
+    if (reporter.counters.count ("window_recording_percent"))
+        std::printf ("floating window while recording, waveform in view: %.2f %% of one core\n", reporter.counters["window_recording_percent"]);
     if (reporter.counters.count ("latency_ms"))
         std::printf ("recorder latency, sink to file: %.1f ms\n", reporter.counters["latency_ms"]);
     // Workers are other processes, whose time only the real time includes.

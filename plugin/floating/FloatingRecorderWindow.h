@@ -101,6 +101,7 @@ private:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
     void pollDisplaySettings();
+    void bringBackIfOffScreen();
     void updateStatus();
     void layoutCollapsed (juce::Rectangle<int> inner);
     void layoutExpanded (juce::Rectangle<int> inner);

@@ -27,8 +27,19 @@ void FloatingRecorderWindow::timerCallback()
     updateStatus();
 }
 
+void FloatingRecorderWindow::bringBackIfOffScreen()
+{
+    // A display unplugged (or a resolution changed) while the window sat on it.
+    const auto centre = getScreenBounds().getCentre();
+    for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        if (d.totalArea.contains (centre))
+            return;
+    placeInitially();
+}
+
 void FloatingRecorderWindow::pollDisplaySettings()
 {
+    bringBackIfOffScreen();
     auto& display = RecorderDisplaySettings::get();
     display.loadDisplaySettings();
     rebuildRamps();

@@ -5,10 +5,12 @@
 #include "plugin/floating/FloatingRecorderWindow.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 #include "plugin/floating/ThemeTable.h"
+#include "plugin/recorder/RecorderController.h"
 #include "plugin/recorder/RecorderEngine.h"
 #include "support/DesktopInput.h"
 #include "support/EditorSession.h"
 #include "support/PixelChecks.h"
+#include "support/TestPlugins.h"
 
 #if JUCE_LINUX
  #include "support/SoundRig.h"
@@ -134,6 +136,16 @@ TEST (FloatingWindowTest, StartsCollapsedNearTheTopAndExpandsKeepingItsRightEdge
     EXPECT_EQ (window.getScreenPosition(), before + juce::Point<int> (-120, 60));
 }
 
+TEST (FloatingWindowTest, AWindowLeftOnNoDisplayComesBack)
+{
+    SKIP_WITHOUT_DESKTOP();
+    FloatingSession session;
+    auto& window = *session.window;
+    const auto home = window.getScreenPosition();
+    window.setTopLeftPosition (-6000, -6000); // where a display was unplugged
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.getScreenPosition() == home; }, 1500));
+}
+
 TEST (FloatingWindowTest, RampButtonsOfOtherProcessesAppearAndAClickEngagesTheirRamp)
 {
     SKIP_WITHOUT_DESKTOP();
@@ -191,6 +203,38 @@ TEST (FloatingWindowTest, ARightClickRenamesAButtonAndTheNameIsKept)
     EditorSession::grabComponent (window, "floating-renamed");
 }
 
+TEST (FloatingWindowTest, AnInstanceShowsItsWindowWithItsArmedSlotsAndTakesANameGivenThere)
+{
+    SKIP_WITHOUT_DESKTOP();
+    RampSlotNames::getFile().deleteFile();
+    VintaroAudioProcessor processor;
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    processor.setSlotFadeEnabled (0, true);
+
+    // The instance's process owns the recorder here: it shows the window.
+    auto* controller = RecorderController::current();
+    ASSERT_NE (controller, nullptr);
+    auto* window = controller->getWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    // Armed slots are published from the audio thread, as blocks run.
+    processor.prepareToPlay (48000.0, 480);
+    const auto key = juce::String (processor.getInstUid()) + ":" + juce::String (processor.getSlotUid (0));
+    const auto shown = [&] {
+        for (int i = 0; i < window->ramps().size(); ++i)
+            if (window->ramps().button (i).key() == key)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        processConstant (processor, 480, 480, 0.0f, 0.0f);
+        return shown();
+    }, 3000));
+
+    window->ramps().rename (key, "Lead");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.getSlotDisplayName (0) == "Lead"; }, 3000));
+}
+
 TEST (FloatingWindowTest, ThemesAndOpacitiesColourThePanel)
 {
     SKIP_WITHOUT_DESKTOP();
@@ -200,7 +244,11 @@ TEST (FloatingWindowTest, ThemesAndOpacitiesColourThePanel)
     for (const auto& c : { Case { 0, 100 }, Case { 26, 100 }, Case { 36, 60 }, Case { 13, 30 } })
     {
         session.setDisplay ([&] (auto& v) { v.theme = c.theme; v.bgOpacity = c.bgOpacity; });
-        pumpMessagesUntil ([] { return false; }, 700); // one settings poll
+        // Applied by the window's next settings poll.
+        pumpMessagesUntil ([&] {
+            auto& display = RecorderDisplaySettings::get();
+            return &display.currentTheme() == &ThemeTable::row (c.theme) && display.getBgAlpha() == (float) c.bgOpacity / 100.0f;
+        }, 3000);
         const auto shot = EditorSession::grabComponent (window, "floating-theme-" + juce::String (c.theme) + "-" + juce::String (c.bgOpacity));
         const auto& row = ThemeTable::row (c.theme);
         const auto pixel = pixelAt (shot, 150, 6);
