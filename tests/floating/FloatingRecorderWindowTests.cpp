@@ -252,6 +252,16 @@ TEST (FloatingWindowTest, ThemesAndOpacitiesColourThePanel)
         const auto shot = EditorSession::grabComponent (window, "floating-theme-" + juce::String (c.theme) + "-" + juce::String (c.bgOpacity));
         const auto& row = ThemeTable::row (c.theme);
         const auto pixel = pixelAt (shot, 150, 6);
+#if JUCE_WINDOWS
+        // Wine puts a translucent window's later frames on its X window but not into what the
+        // screen reads back: the pixels are checked in the Linux build.
+        continue;
+#endif
+        if (c.theme == 0)
+        {
+            // The panel and its controls, the ramp-free collapsed bar (not the transparent rest).
+            EXPECT_LT (PixelChecks::differenceFromReference (shot, "floating-theme-0", { 39, 0, 224, 46 }), 10.0);
+        }
         if (c.bgOpacity == 100 && row.pattern == 0)
         {
             const auto expected = juce::Colour (row.c0).interpolatedWith (juce::Colour (row.c1), 6.0f / 46.0f);
@@ -285,7 +295,8 @@ TEST (FloatingWindowTest, ThePopupSetsLayoutAndHidesRamps)
     EXPECT_EQ (popup.getWidth(), 320);
     ASSERT_EQ (popup.getNumRows(), 1);
     EXPECT_EQ (popup.getHeight(), DisplaySettingsPopup::heightFor (1));
-    EditorSession::grabComponent (popup, "floating-popup");
+    const auto popupShot = EditorSession::grabComponent (popup, "floating-popup");
+    EXPECT_LT (PixelChecks::differenceFromReference (popupShot, "floating-popup", { 0, 0, 320, 200 }), 10.0);
 
     // Switching the ramp's row off hides its button and writes it down.
     EditorSession::click (popup.rowToggle (0), juce::Point<int> (8, 11));

@@ -86,7 +86,9 @@ juce::Image grabFrom (HWND window, juce::Rectangle<int> area)
     HDC memory = CreateCompatibleDC (screen);
     HBITMAP bitmap = CreateCompatibleBitmap (screen, area.getWidth(), area.getHeight());
     auto* previous = SelectObject (memory, bitmap);
-    BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY);
+    // Layered (translucent) windows, such as the floating window, are on the screen only with
+    // CAPTUREBLT.
+    BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY | CAPTUREBLT);
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
         {
