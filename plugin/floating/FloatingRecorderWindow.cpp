@@ -127,9 +127,29 @@ void FloatingRecorderWindow::mouseDrag (const juce::MouseEvent& e)
 void FloatingRecorderWindow::paint (juce::Graphics& g)
 {
     rampSet.paint (g);
-    const auto panel = panelBoundsFor ({ getWidth(), getHeight() }, vertical, settingsOpen, rampSet.size()).toFloat();
+    const auto panel = panelBoundsFor ({ getWidth(), getHeight() }, vertical, settingsOpen, rampSet.size());
     if (panel.isEmpty())
         return;
+    // The panel's gradient and pattern change only with the size, theme and opacity, while its
+    // meters and waveform repaint parts of it many times a second: it is drawn once into an
+    // image and copied from there.
+    auto& display = RecorderDisplaySettings::get();
+    const auto scale = (float) g.getInternalContext().getPhysicalPixelScaleFactor();
+    const PanelKey key { panel, &display.currentTheme(), display.getBgAlpha(), scale, getHeight() };
+    if (panelImage.isNull() || ! (key == panelKey))
+    {
+        panelKey = key;
+        panelImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (panel.getWidth() * scale)),
+                                  juce::jmax (1, juce::roundToInt (panel.getHeight() * scale)), true);
+        juce::Graphics ig (panelImage);
+        ig.addTransform (juce::AffineTransform::scale (scale).translated (-panel.getX() * scale, -panel.getY() * scale));
+        paintPanel (ig, panel.toFloat());
+    }
+    g.drawImage (panelImage, panel.toFloat());
+}
+
+void FloatingRecorderWindow::paintPanel (juce::Graphics& g, juce::Rectangle<float> panel) const
+{
     auto& display = RecorderDisplaySettings::get();
     const auto& theme = display.currentTheme();
     const float a = display.getBgAlpha();

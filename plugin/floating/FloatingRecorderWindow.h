@@ -93,11 +93,28 @@ private:
     bool hiddenByFullscreen = false;
     int settingsTicks = 0, fullscreenTicks = 0;
     int lastPeakCount = -1;
+    bool lastFileExists = false;
     std::vector<float> peaks;
     float smoothedLevel = 0.0f;
     juce::ComponentDragger dragger;
     bool dragging = false;
 
+    /** What the panel image was drawn for. */
+    struct PanelKey
+    {
+        juce::Rectangle<int> bounds;
+        const void* theme = nullptr;
+        float bgAlpha = 0.0f, scale = 0.0f;
+        int windowHeight = 0;
+        bool operator== (const PanelKey& o) const
+        {
+            return bounds == o.bounds && theme == o.theme && bgAlpha == o.bgAlpha && scale == o.scale && windowHeight == o.windowHeight;
+        }
+    };
+    juce::Image panelImage;
+    PanelKey panelKey;
+
+    void paintPanel (juce::Graphics&, juce::Rectangle<float> panel) const;
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
     void pollDisplaySettings();

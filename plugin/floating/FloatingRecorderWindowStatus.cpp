@@ -139,10 +139,15 @@ void FloatingRecorderWindow::updateStatus()
     transport (RoundTransportButton::play).setToggleState (state == RecorderEngine::playing, juce::dontSendNotification);
     transport (RoundTransportButton::pause).setToggleState (state == RecorderEngine::paused, juce::dontSendNotification);
 
-    const auto lastFile = engine.getLastRecordingFile();
+    // Asking the disk whether the last file exists is left to the settings poll's pace.
+    if (settingsTicks == 0)
+    {
+        const auto lastFile = engine.getLastRecordingFile();
+        lastFileExists = lastFile.isNotEmpty() && juce::File (lastFile).existsAsFile();
+    }
     transport (RoundTransportButton::record).setEnabled (engine.hasAnySource() || state == RecorderEngine::recording);
-    transport (RoundTransportButton::play).setEnabled (duration > 0.0 || (lastFile.isNotEmpty() && juce::File (lastFile).existsAsFile())
-                                                      || state == RecorderEngine::playing || state == RecorderEngine::paused);
+    transport (RoundTransportButton::play).setEnabled (duration > 0.0 || lastFileExists || state == RecorderEngine::playing
+                                                      || state == RecorderEngine::paused);
     transport (RoundTransportButton::pause).setEnabled (state == RecorderEngine::playing);
     transport (RoundTransportButton::stop).setEnabled (state != RecorderEngine::idle);
 }

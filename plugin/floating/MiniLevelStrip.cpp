@@ -6,9 +6,13 @@
 
 void MiniLevelStrip::advance (float newLevel)
 {
+    const float previous = level;
     level = juce::jlimit (0.0f, 1.0f, newLevel);
     ++step;
-    repaint();
+    // Silent bars are dots whose colours drift slowly: every sixth step is enough for them,
+    // and the window behind them is not redrawn sixty times a second for nothing.
+    if (level > 0.0005f || previous > 0.0005f || step % quietRepaintEvery == 0)
+        repaint();
 }
 
 void MiniLevelStrip::paint (juce::Graphics& g)

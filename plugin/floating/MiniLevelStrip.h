@@ -8,6 +8,8 @@ class MiniLevelStrip : public juce::Component
 public:
     static constexpr int maxBars = 24;
     static constexpr int pitch = 5;
+    /** While the level is zero the strip is redrawn on every this many steps only. */
+    static constexpr int quietRepaintEvery = 6;
 
     /** Sets the level (0..1) and advances the animation by one step. */
     void advance (float newLevel);

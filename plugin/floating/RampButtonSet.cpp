@@ -261,8 +261,11 @@ juce::Rectangle<int> RampButtonSet::updateLevels()
 
 void RampButtonSet::paint (juce::Graphics& g) const
 {
+    // Most repaints are of the panel (levels, waveform): buttons outside them are skipped.
+    const auto clip = g.getClipBounds();
     for (const auto& b : buttons)
-        RampButton::paintRamp (g, b->getBounds(), b->level, b->name, b->index, b->isOver(), b->isDown());
+        if (clip.intersects (b->getBounds()))
+            RampButton::paintRamp (g, b->getBounds(), b->level, b->name, b->index, b->isOver(), b->isDown());
 }
 
 //============================================================================== names

@@ -240,6 +240,7 @@ TEST (FloatingWindowTest, ThemesAndOpacitiesColourThePanel)
     SKIP_WITHOUT_DESKTOP();
     FloatingSession session;
     auto& window = *session.window;
+    ASSERT_TRUE (waitForOnlyRamps (window, 0));
     struct Case { int theme, bgOpacity; };
     for (const auto& c : { Case { 0, 100 }, Case { 26, 100 }, Case { 36, 60 }, Case { 13, 30 } })
     {
