@@ -185,3 +185,30 @@ TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAtOnceAndItsNameAfter
     EXPECT_FALSE (set.names().contains (key (5)));
     EXPECT_EQ (publisher.channel.rampCommandSeq (publisher.slot, 1), seq);
 }
+
+TEST (RampButtonSet, GarbageOnTheChannelGivesAtMostSixteenButtonsAndNoCrash)
+{
+    Fresh fresh;
+    Publisher publisher ({});
+    juce::Random random (7);
+    for (int entry = 0; entry < RampChannel::entriesPerSlot; ++entry)
+        publisher.channel.publishEntry (publisher.slot, entry, random.nextInt(), random.nextInt(), random.nextFloat() * 1000.0f - 500.0f);
+    publisher.channel.publishEntryCount (publisher.slot, 999);
+    publisher.channel.heartbeat (publisher.slot);
+
+    juce::Component parent;
+    RampChannel reader;
+    ASSERT_TRUE (reader.open());
+    RampButtonSet set (parent, reader);
+    set.rebuild();
+    EXPECT_LE (set.size(), RampChannel::entriesPerSlot);
+    EXPECT_GT (set.size(), 0);
+    juce::Image image (juce::Image::ARGB, 1000, 100, true);
+    juce::Graphics g (image);
+    set.place ({ 0, 0, 1000, 100 }, false, true);
+    set.updateLevels();
+    set.paint (g);
+    for (int i = 0; i < set.size(); ++i)
+        set.button (i).triggerClick();
+    pumpMessagesUntil ([] { return false; }, 50);
+}

@@ -1,6 +1,9 @@
-// Fuzzes what the recorder reads from disk: its settings file (which must read back unchanged
-// once written) and the repair of a recording whose writing stopped halfway: libFuzzer with
-// ASan and UBSan.
+// Fuzzes what the recorder and its window read from disk: the recorder's settings file (which
+// must read back unchanged once written), the repair of a recording whose writing stopped
+// halfway, and the ramp buttons' names (which must read back unchanged once written): libFuzzer
+// with ASan and UBSan.
+#include "plugin/common/AppDataFolder.h"
+#include "plugin/floating/RampSlotNames.h"
 #include "plugin/recorder/RecorderSettings.h"
 #include "plugin/recorder/RecordingFile.h"
 
@@ -39,6 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! back.has_value() || ! same (*settings, *back))
             std::abort();
     }
+
+    // The names file is read from the application-data folder.
+    static const bool moved = [] { AppDataFolder::useInstead (scratch ("appdata")); return true; }();
+    juce::ignoreUnused (moved);
+    AppDataFolder::get();
+    RampSlotNames::getFile().replaceWithData (data, size);
+    RampSlotNames names;
+    names.load();
+    names.save();
+    RampSlotNames back;
+    back.load();
+    for (const auto& key : names.keys())
+        if (names.get (key).isNotEmpty() && juce::XmlElement::isValidXmlName ("ramp_" + key.replaceCharacter (':', '_'))
+            && back.get (key) != names.get (key))
+            std::abort();
 
     const auto sizeBefore = input.getSize();
     if (RecordingFile::repairLengths (input) && input.getSize() > sizeBefore)

@@ -373,8 +373,9 @@ TEST (RecorderEngineSound, PlayRightAfterAStopPlaysTheWholeRecordingThroughTheOu
     EXPECT_EQ (engine.getPlayState(), RecorderEngine::playing);
     EXPECT_NEAR (engine.getDisplaySeconds(), pausedAt, 0.05);
 
-    // At the end of the file the state goes back to idle by itself.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.getPlayState() == RecorderEngine::idle; }, 4000));
+    // At the end of the file the state goes back to idle by itself (the output device may
+    // fall behind on a loaded machine: it is given several times the second that is left).
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.getPlayState() == RecorderEngine::idle; }, 10000));
     EXPECT_EQ (engine.getDisplaySeconds(), 0.0);
 }
 
