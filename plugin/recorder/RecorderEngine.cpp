@@ -106,26 +106,18 @@ void RecorderEngine::setLoopbackDevice (const juce::String& endpointId)
         startLoopback (endpointId);
 }
 
-void RecorderEngine::setMicGain (float gain)
-{
-    const auto g = RecorderSettings::clampGain (gain);
-    {
-        const juce::ScopedLock sl (settingsLock);
-        settings.micGain = g;
-        saveSettingsLocked();
-    }
-    micGainLive = g;
-}
+void RecorderEngine::setMicGain (float gain) { setGain (&RecorderSettings::micGain, micGainLive, gain); }
+void RecorderEngine::setPlayerGain (float gain) { setGain (&RecorderSettings::playerGain, playerGainLive, gain); }
 
-void RecorderEngine::setPlayerGain (float gain)
+void RecorderEngine::setGain (float RecorderSettings::*stored, std::atomic<float>& live, float gain)
 {
     const auto g = RecorderSettings::clampGain (gain);
     {
         const juce::ScopedLock sl (settingsLock);
-        settings.playerGain = g;
+        settings.*stored = g;
         saveSettingsLocked();
     }
-    playerGainLive = g;
+    live = g;
 }
 
 void RecorderEngine::setRecordingDirectory (const juce::String& path)

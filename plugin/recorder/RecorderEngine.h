@@ -134,6 +134,7 @@ private:
     int playState = idle;
 
     void loadSettings();
+    void setGain (float RecorderSettings::*stored, std::atomic<float>& live, float gain);
     void saveSettingsLocked() const;
     void openMicDevice();
     void closeMicDevice();

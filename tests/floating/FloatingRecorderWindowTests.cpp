@@ -9,6 +9,7 @@
 #include "plugin/recorder/RecorderEngine.h"
 #include "support/DesktopInput.h"
 #include "support/EditorSession.h"
+#include "support/PeerProcess.h"
 #include "support/PixelChecks.h"
 #include "support/TestPlugins.h"
 
@@ -65,26 +66,13 @@ struct FloatingSession
 struct RampPeer
 {
     RampPeer (int instUid, int slotUid)
+        : process ({ VINTARO_RAMP_PEER, juce::String (instUid), juce::String (slotUid), "30000" })
     {
-        started = process.start (juce::StringArray { VINTARO_RAMP_PEER, juce::String (instUid), juce::String (slotUid), "30000" },
-                                 juce::ChildProcess::wantStdOut);
-        if (started)
-            slot = readLine().fromFirstOccurrenceOf ("slot ", false, false).getIntValue();
+        if (process.isStarted())
+            slot = process.readLine().fromFirstOccurrenceOf ("slot ", false, false).getIntValue();
     }
 
-    ~RampPeer() { process.kill(); }
-
-    juce::String readLine()
-    {
-        juce::String line;
-        char c = 0;
-        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += c;
-        return line.trim();
-    }
-
-    juce::ChildProcess process;
-    bool started = false;
+    PeerProcess process;
     int slot = 0;
 };
 
@@ -94,6 +82,21 @@ bool waitForOnlyRamps (FloatingRecorderWindow& window, int count)
 {
     return pumpMessagesUntil ([&] { return window.ramps().size() == count && (int) window.ramps().publishedRamps().size() == count; }, 4000);
 }
+
+/** A video player in full screen, as the window manager shows it, in front. */
+struct FullScreenPlayer : juce::Component
+{
+    FullScreenPlayer()
+    {
+        setOpaque (true);
+        setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+        getPeer()->setFullScreen (true);
+        toFront (true);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
 } // namespace
@@ -152,7 +155,7 @@ TEST (FloatingWindowTest, RampButtonsOfOtherProcessesAppearAndAClickEngagesTheir
     FloatingSession session;
     auto& window = *session.window;
     RampPeer first (2000001, 3), second (2000002, 7);
-    ASSERT_TRUE (first.started && second.started);
+    ASSERT_TRUE (first.process.isStarted() && second.process.isStarted());
     ASSERT_GT (first.slot, 0);
 
     const auto appeared = juce::Time::getMillisecondCounter();
@@ -166,7 +169,7 @@ TEST (FloatingWindowTest, RampButtonsOfOtherProcessesAppearAndAClickEngagesTheir
     auto& button = window.ramps().button (first.slot < second.slot ? 0 : 1);
     EXPECT_EQ (button.instUid, 2000001);
     EditorSession::click (button);
-    EXPECT_EQ (first.readLine(), "engaged 1");
+    EXPECT_EQ (first.process.readLine(), "engaged 1");
 
     // It leaves after obeying; the other is killed: both buttons go.
     second.process.kill();
@@ -180,7 +183,7 @@ TEST (FloatingWindowTest, ARightClickRenamesAButtonAndTheNameIsKept)
     FloatingSession session;
     auto& window = *session.window;
     RampPeer peer (2000003, 4);
-    ASSERT_TRUE (peer.started);
+    ASSERT_TRUE (peer.process.isStarted());
     ASSERT_TRUE (waitForOnlyRamps (window, 1));
     EditorSession::settle (300);
 
@@ -287,7 +290,7 @@ TEST (FloatingWindowTest, ThePopupSetsLayoutAndHidesRamps)
     FloatingSession session;
     auto& window = *session.window;
     RampPeer peer (2000004, 9);
-    ASSERT_TRUE (peer.started);
+    ASSERT_TRUE (peer.process.isStarted());
     ASSERT_TRUE (waitForOnlyRamps (window, 1));
 
     EditorSession::click (window.displayButton());
@@ -327,26 +330,14 @@ TEST (FloatingWindowTest, PriorityTwoHidesTheWindowWhileAFullScreenWindowIsInFro
     EXPECT_TRUE (window.isVisible());
 
     {
-        // A video player in full screen, as the window manager shows it.
-        juce::Component player;
-        player.setOpaque (true);
-        player.setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
-        player.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        player.setVisible (true);
-        player.getPeer()->setFullScreen (true);
-        player.toFront (true);
+        FullScreenPlayer player;
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! window.isVisible(); }, 2000));
         EXPECT_TRUE (window.isHiddenByFullscreen());
     }
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.isVisible(); }, 2000));
 
     // Back to "always on top" while hidden shows it at once.
-    juce::Component player;
-    player.setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
-    player.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    player.setVisible (true);
-    player.getPeer()->setFullScreen (true);
-    player.toFront (true);
+    FullScreenPlayer player;
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window.isVisible(); }, 2000));
     session.setDisplay ([] (auto& v) { v.priority = 0; });
     window.applyPriority();

@@ -1,35 +1,13 @@
 // The process's share in the session's one recorder: instances in this process, and a real
 // second host process that holds it and dies.
 #include "plugin/recorder/RecorderController.h"
+#include "support/PeerProcess.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace
-{
-/** The peer host process and the lines it prints. */
-struct RecorderPeer
-{
-    explicit RecorderPeer (int lifetimeMs)
-    {
-        started = process.start (juce::StringArray { VINTARO_RECORDER_PEER, juce::String (lifetimeMs) }, juce::ChildProcess::wantStdOut);
-    }
-
-    juce::String readLine()
-    {
-        juce::String line;
-        char c = 0;
-        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += c;
-        return line.trim();
-    }
-
-    juce::ChildProcess process;
-    bool started = false;
-};
-} // namespace
 
 TEST (RecorderController, InstancesOfOneProcessShareOneControllerWhoseEngineGoesWithTheLast)
 {
@@ -63,8 +41,8 @@ TEST (RecorderController, InstancesMadeAndDestroyedOffTheMessageThreadReachItThr
 
 TEST (RecorderController, AnotherProcessTakesTheRecorderOverWhenItsOwnerIsKilled)
 {
-    RecorderPeer peer (60000);
-    ASSERT_TRUE (peer.started);
+    PeerProcess peer ({ VINTARO_RECORDER_PEER, "60000" });
+    ASSERT_TRUE (peer.isStarted());
     ASSERT_EQ (peer.readLine(), "owner 1");
 
     auto processor = std::make_unique<VintaroAudioProcessor>();
@@ -75,7 +53,7 @@ TEST (RecorderController, AnotherProcessTakesTheRecorderOverWhenItsOwnerIsKilled
     EXPECT_EQ (controller->getEngine(), nullptr);
 
     // Killed outright, as a crashing host: it lets go of nothing itself.
-    ASSERT_TRUE (peer.process.kill());
+    ASSERT_TRUE (peer.kill());
     const auto killedAt = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return controller->ownsRecorder() && controller->getEngine() != nullptr; }, 4000));
     EXPECT_LE (juce::Time::getMillisecondCounter() - killedAt, (juce::uint32) RecorderController::retryIntervalMs + 500);
@@ -85,10 +63,9 @@ TEST (RecorderController, TheOwnerLetsGoWhenItsLastInstanceGoes)
 {
     auto processor = std::make_unique<VintaroAudioProcessor>();
     ASSERT_TRUE (RecorderController::current()->ownsRecorder());
-    RecorderPeer peer (20000);
-    ASSERT_TRUE (peer.started);
+    PeerProcess peer ({ VINTARO_RECORDER_PEER, "20000" });
+    ASSERT_TRUE (peer.isStarted());
     EXPECT_EQ (peer.readLine(), "owner 0");
     processor.reset();
     EXPECT_EQ (peer.readLine(), "owner 1");
-    peer.process.kill();
 }

@@ -25,6 +25,17 @@ void writeSettings (const RecorderSettings& s)
     ASSERT_TRUE (s.write (RecorderSettings::getFile()));
 }
 
+/** Settings whose only source is a microphone that is not there: recordings of silence. */
+RecorderSettings unpluggedMicrophone (const juce::File& folder)
+{
+    RecorderSettings s;
+    s.micDevice = "Microphone That Was Unplugged";
+    s.sourcesConfigured = true;
+    s.seedVersion = RecorderSettings::currentSeedVersion;
+    s.recordingDirectory = folder.getFullPathName();
+    return s;
+}
+
 /** Records for about seconds while the message loop runs; returns the wall-clock time
     between the start and the stop. */
 double recordFor (RecorderEngine& engine, double seconds)
@@ -117,13 +128,8 @@ TEST (RecorderEngine, WithoutSourcesOrWhileIdleStartAndStopDoNothing)
 
 TEST (RecorderEngine, AMicrophoneThatIsGoneGivesSilenceAndTheRecordingGoesOn)
 {
-    RecorderSettings s;
-    s.micDevice = "Microphone That Was Unplugged";
-    s.sourcesConfigured = true;
-    s.seedVersion = 6;
     const auto folder = recordingsFolder();
-    s.recordingDirectory = folder.getFullPathName();
-    writeSettings (s);
+    writeSettings (unpluggedMicrophone (folder));
 
     RecorderEngine engine;
     const double elapsed = recordFor (engine, 1.0);
@@ -144,13 +150,8 @@ TEST (RecorderEngine, AMicrophoneThatIsGoneGivesSilenceAndTheRecordingGoesOn)
 
 TEST (RecorderEngine, RecordingsStartedInOneSecondKeepTheirOwnFiles)
 {
-    RecorderSettings s;
-    s.micDevice = "Microphone That Was Unplugged";
-    s.sourcesConfigured = true;
-    s.seedVersion = 6;
     const auto folder = recordingsFolder();
-    s.recordingDirectory = folder.getFullPathName();
-    writeSettings (s);
+    writeSettings (unpluggedMicrophone (folder));
 
     RecorderEngine engine;
     juce::StringArray files;

@@ -1,5 +1,6 @@
 // The session-wide recorder ownership, between this test process and real peer processes.
 #include "plugin/recorder/RecorderOwnerLock.h"
+#include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,16 @@ namespace
 struct OwnerPeer
 {
     explicit OwnerPeer (int lifetimeMs, bool releases = true)
+        : process (releases ? juce::StringArray { VINTARO_OWNER_PEER, juce::String (lifetimeMs) }
+                            : juce::StringArray { VINTARO_OWNER_PEER, juce::String (lifetimeMs), "--no-release" })
     {
-        juce::StringArray args { VINTARO_OWNER_PEER, juce::String (lifetimeMs) };
-        if (! releases)
-            args.add ("--no-release");
-        if (process.start (args, juce::ChildProcess::wantStdOut))
-            firstLine = readLine();
+        if (process.isStarted())
+            firstLine = process.readLine();
     }
 
-    juce::String readLine()
-    {
-        juce::String line;
-        char c = 0;
-        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += c;
-        return line.trim();
-    }
+    bool finish() { return process.finish(); }
 
-    bool finish() { return process.waitForProcessToFinish (20000); }
-
-    juce::ChildProcess process;
+    PeerProcess process;
     juce::String firstLine;
 };
 } // namespace

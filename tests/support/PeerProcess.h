@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A helper program the tests start as another host process would run: its output is read a
+    line at a time. Killed when the test lets go of it. */
+class PeerProcess
+{
+public:
+    explicit PeerProcess (const juce::StringArray& command);
+    ~PeerProcess();
+
+    bool isStarted() const noexcept { return started; }
+    /** The next line it prints, without the line end; empty once it has ended. */
+    juce::String readLine();
+    bool finish (int timeoutMs = 20000) { return process.waitForProcessToFinish (timeoutMs); }
+    /** Ends it at once, as a crash would. */
+    bool kill() { return process.kill(); }
+
+private:
+    juce::ChildProcess process;
+    bool started = false;
+};
