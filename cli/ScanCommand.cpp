@@ -2,6 +2,7 @@
 
 #include "Terminal.h"
 #include "plugin/common/AppDataFolder.h"
+#include "plugin/common/StrictXml.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <atomic>
@@ -62,7 +63,7 @@ juce::File ScanCommand::findWorker()
 int ScanCommand::scan (CliArguments& args)
 {
     const auto paths = args.takeAll ("--paths");
-    const double skipAfter = args.takeOption ("--skip-after").value_or ("0").getDoubleValue();
+    const double skipAfter = StrictXml::parseDouble (args.takeOption ("--skip-after").value_or ("0"));
     args.expectNothingLeft();
     const auto worker = findWorker();
     if (! worker.existsAsFile())

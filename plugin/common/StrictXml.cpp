@@ -1,5 +1,6 @@
 #include "StrictXml.h"
 
+#include <limits>
 #include <string_view>
 
 namespace
@@ -370,4 +371,40 @@ std::unique_ptr<juce::XmlElement> StrictXml::parseText (const juce::String& text
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
     return document.getLastParseError().isEmpty() ? std::move (xml) : nullptr;
+}
+
+double StrictXml::parseDouble (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p.isDigit())
+        ++p;
+    if (*p == '.')
+        ++p;
+    while (p.isDigit())
+        ++p;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        for (auto q = p; q.isDigit(); ++q)
+            ++digits;
+        if (digits > 6)
+            return negativeExponent ? 0.0 : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    }
+    return text.getDoubleValue();
+}
+
+double StrictXml::doubleAttribute (const juce::XmlElement& e, juce::StringRef name, double fallback)
+{
+    return e.hasAttribute (name) ? parseDouble (e.getStringAttribute (name)) : fallback;
 }

@@ -36,6 +36,14 @@ public:
     /** Text of more than maxBytes as UTF-8 is refused. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, size_t maxBytes = defaultMaxBytes);
 
+    /** Outside text as a number, as the framework reads it (leading space, trailing garbage
+        and no digits at all give what it gives), except an exponent of more than six digits:
+        the framework's reader overflows on it (undefined behaviour); here it gives infinity of
+        the mantissa's sign, or zero for a negative exponent. */
+    static double parseDouble (const juce::String& text);
+    /** An attribute read with parseDouble; the fallback when the attribute is missing. */
+    static double doubleAttribute (const juce::XmlElement&, juce::StringRef name, double fallback);
+
 private:
     static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 };

@@ -70,8 +70,8 @@ SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double d
     r.enabled = e.getBoolAttribute ("enabled", true);
     r.fadeEnabled = e.getBoolAttribute ("fadeEnabled", false);
     r.rampEngaged = e.getBoolAttribute ("rampEngaged", false);
-    r.fadeInMs = e.getDoubleAttribute ("fadeInMs", defaultFadeIn);
-    r.fadeOutMs = e.getDoubleAttribute ("fadeOutMs", defaultFadeOut);
+    r.fadeInMs = StrictXml::doubleAttribute (e, "fadeInMs", defaultFadeIn);
+    r.fadeOutMs = StrictXml::doubleAttribute (e, "fadeOutMs", defaultFadeOut);
     r.startHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("startHotkey"));
     r.stopHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("stopHotkey"));
     r.hasPluginState = e.hasAttribute ("pluginState");
@@ -84,8 +84,8 @@ SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double d
 std::vector<SlotRecord> SessionState::readRecords (const juce::XmlElement& root)
 {
     const bool rootTimes = root.hasAttribute ("fadeInMs") || root.hasAttribute ("fadeOutMs");
-    const double rootFadeIn = root.getDoubleAttribute ("fadeInMs", 0.0);
-    const double rootFadeOut = root.getDoubleAttribute ("fadeOutMs", 2000.0);
+    const double rootFadeIn = StrictXml::doubleAttribute (root, "fadeInMs", 0.0);
+    const double rootFadeOut = StrictXml::doubleAttribute (root, "fadeOutMs", 2000.0);
     const auto rootStart = hotkeyFromText (root.getStringAttribute ("startHotkey"));
     const auto rootStop = hotkeyFromText (root.getStringAttribute ("stopHotkey"));
 

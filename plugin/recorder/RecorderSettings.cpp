@@ -32,8 +32,8 @@ RecorderSettings RecorderSettings::fromXml (const juce::XmlElement& root)
     RecorderSettings s;
     s.micDevice = root.getStringAttribute ("micDevice");
     s.loopbackDevice = root.getStringAttribute ("loopbackDevice");
-    s.micGain = clampGain (root.getDoubleAttribute ("micGain", 1.0));
-    s.playerGain = clampGain (root.getDoubleAttribute ("playerGain", 1.0));
+    s.micGain = clampGain (StrictXml::doubleAttribute (root, "micGain", 1.0));
+    s.playerGain = clampGain (StrictXml::doubleAttribute (root, "playerGain", 1.0));
     const auto folder = root.getStringAttribute ("recordingDirectory");
     // A relative path would land wherever the host happens to run.
     s.recordingDirectory = juce::File::isAbsolutePath (folder) ? folder : juce::String();

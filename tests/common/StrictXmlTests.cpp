@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
@@ -152,4 +154,20 @@ TEST (StrictXml, TextsAndFilesOverTheirCapAreRefused)
     EXPECT_EQ (StrictXml::parse (file, 35), nullptr);
     EXPECT_EQ (StrictXml::parse (file.getSiblingFile ("no-such-file.xml")), nullptr);
     file.deleteFile();
+}
+
+TEST (StrictXml, NumbersReadAsTheFrameworkReadsThemButHugeExponentsDoNotOverflow)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> cases[] = {
+        { "1.5", 1.5 }, { " 2e3", 2000.0 }, { "-0.25x", -0.25 }, { "abc", 0.0 }, { "", 0.0 }, { "1.2.3e999999999", 1.2 },
+        { "0000000000000000E00000014764527522127515193", inf }, { "-1e9999999", -inf }, { "1e-99999999", 0.0 },
+        { "3e0000000000000002", 300.0 },
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ (StrictXml::parseDouble (text), value) << text;
+
+    const auto xml = juce::parseXML ("<a gain=\"7e1234567890\"/>");
+    EXPECT_EQ (StrictXml::doubleAttribute (*xml, "gain", 1.0), inf);
+    EXPECT_EQ (StrictXml::doubleAttribute (*xml, "missing", 1.0), 1.0);
 }

@@ -48,6 +48,7 @@ TEST (RecorderSettings, AttributesAreReadFromAnyRootWithAbsurdValuesClamped)
         { "micGain=\"5\" playerGain=\"-1\"", 4.0f, 0.0f, true },
         { "micGain=\"1e300\" playerGain=\"-1e300\"", 4.0f, 0.0f, true },
         { "micGain=\"nan\" playerGain=\"abc\"", 1.0f, 0.0f, true }, // text reads as 0
+        { "micGain=\"1E00000014764527522127\" playerGain=\"-5e99999999\"", 4.0f, 0.0f, true },
         { "", 1.0f, 1.0f, true },
     };
     for (const auto& c : cases)
