@@ -373,7 +373,12 @@ TEST (FloatingWindowTest, ThePanelDrivesTheRealRecorder)
     EXPECT_EQ (session.engine->getPlayState(), RecorderEngine::recording);
     pumpMessagesUntil ([] { return false; }, 3500);
     EXPECT_TRUE (window.transport (RoundTransportButton::record).getToggleState());
-    EXPECT_EQ (window.clock().getText(), "00:03");
+    // The clock shows the recorded time (however long the clicks took on a loaded machine).
+    const auto clockText = window.clock().getText();
+    const int shown = clockText.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60
+                      + clockText.fromFirstOccurrenceOf (":", false, false).getIntValue();
+    EXPECT_GE (shown, 3) << clockText;
+    EXPECT_NEAR (shown, session.engine->getDisplaySeconds(), 1.0) << clockText;
     EXPECT_FALSE (session.engine->getPeaks().empty());
     EditorSession::grabComponent (window, "floating-recording");
 
