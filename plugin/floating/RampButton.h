@@ -15,7 +15,8 @@ public:
     int instUid = 0, slotUid = 0;      // together its ramp key
     int channelSlot = 0, index = 0;    // where it was found on the channel
     bool paired = false;
-    int partnerSlot = 0, partnerIndex = -1;
+    int partnerSlot = 0, partnerIndex = -1;          // where the bound partner was found
+    int partnerInstUid = 0, partnerSlotUid = 0;
     juce::String name;
     float level = 0.0f;
     float animPos = 0.0f;              // coordinate along the strip

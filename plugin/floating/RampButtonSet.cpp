@@ -1,7 +1,6 @@
 #include "RampButtonSet.h"
 
 #include "RecorderDisplaySettings.h"
-#include "plugin/common/StrictXml.h"
 #include "plugin/common/UiText.h"
 #include "plugin/processor/RampBindings.h"
 #include "plugin/triggers/RampChannel.h"
@@ -13,22 +12,6 @@ namespace
 {
 int along (juce::Rectangle<int> r, bool vertical) { return vertical ? r.getY() : r.getX(); }
 juce::Rectangle<int> withAlong (juce::Rectangle<int> r, bool vertical, int v) { return vertical ? r.withY (v) : r.withX (v); }
-
-/** A binding entry split at its first "|"; false for an entry without one after its first character. */
-bool splitPair (const juce::String& entry, juce::String& a, juce::String& b)
-{
-    const int bar = entry.indexOfChar ('|');
-    if (bar <= 0)
-        return false;
-    a = entry.substring (0, bar);
-    b = entry.substring (bar + 1);
-    return true;
-}
-
-juce::String pairOf (const juce::String& x, const juce::String& y)
-{
-    return x.compare (y) < 0 ? x + "|" + y : y + "|" + x;
-}
 } // namespace
 
 RampButtonSet::RampButtonSet (juce::Component& p, RampChannel& c) : parent (p), channel (c)
@@ -61,8 +44,8 @@ bool RampButtonSet::rebuild()
     for (const auto& ramp : publishedRamps())
     {
         const auto key = ramp.key();
-        migrateKey (ramp.channelSlot, key, ramp.slotUid);
-        display = RecorderDisplaySettings::get().getValues();
+        if (migrateKey (ramp.channelSlot, key, ramp.slotUid))
+            display = RecorderDisplaySettings::get().getValues();
         publishedKeys.addIfNotAlreadyThere (key);
         liveInstances.insert (ramp.instUid);
         if (display.rampHidden.contains (key))
@@ -77,10 +60,17 @@ bool RampButtonSet::rebuild()
             owner->partnerKey = key;
             owner->partnerSlot = ramp.channelSlot;
             owner->partnerIndex = ramp.index;
+            owner->partnerInstUid = ramp.instUid;
+            owner->partnerSlotUid = ramp.slotUid;
         }
         else
         {
-            newEntries.push_back ({ ramp.channelSlot, ramp.instUid, ramp.slotUid, ramp.index, {}, 0, -1 });
+            Entry entry;
+            entry.channelSlot = ramp.channelSlot;
+            entry.instUid = ramp.instUid;
+            entry.slotUid = ramp.slotUid;
+            entry.index = ramp.index;
+            newEntries.push_back (entry);
         }
     }
     publishedKeys.sort (false);
@@ -99,12 +89,12 @@ bool RampButtonSet::rebuild()
     return true;
 }
 
-void RampButtonSet::migrateKey (int channelSlot, const juce::String& key, int slotUid)
+bool RampButtonSet::migrateKey (int channelSlot, const juce::String& key, int slotUid)
 {
     // Names and hidden flags from the time keys named the channel slot, not the instance.
     const auto oldKey = juce::String (channelSlot) + ":" + juce::String (slotUid);
     if (oldKey == key)
-        return;
+        return false;
     if (slotNames.contains (oldKey) && ! slotNames.contains (key))
     {
         const auto name = slotNames.get (oldKey);
@@ -120,7 +110,9 @@ void RampButtonSet::migrateKey (int channelSlot, const juce::String& key, int sl
         values.rampHidden.removeString (oldKey);
         RecorderDisplaySettings::get().setValues (values);
         RecorderDisplaySettings::get().saveDisplaySettings();
+        return true;
     }
+    return false;
 }
 
 void RampButtonSet::rebuildButtons()
@@ -144,6 +136,8 @@ void RampButtonSet::rebuildButtons()
         button->paired = e.partnerKey.isNotEmpty();
         button->partnerSlot = e.partnerSlot;
         button->partnerIndex = e.partnerIndex;
+        button->partnerInstUid = e.partnerInstUid;
+        button->partnerSlotUid = e.partnerSlotUid;
         button->name = slotNames.get (button->key());
         if (button->name.isEmpty() && button->paired)
             button->name = slotNames.get (e.partnerKey);
@@ -172,20 +166,8 @@ void RampButtonSet::click (const RampButton& button)
         return;
     const bool on = channel.rampLevel (button.channelSlot, button.index) < 0.5f;
     channel.requestRamp (button.channelSlot, button.index, on);
-    if (button.paired && button.partnerIndex >= 0)
-    {
-        const auto& partner = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e) {
-            return e.instUid == button.instUid && e.slotUid == button.slotUid;
-        });
-        if (partner != entries.end())
-        {
-            const auto partnerKey = partner->partnerKey;
-            const int partnerInst = partnerKey.upToFirstOccurrenceOf (":", false, false).getIntValue();
-            const int partnerUid = partnerKey.fromFirstOccurrenceOf (":", false, false).getIntValue();
-            if (stillThere (button.partnerSlot, button.partnerIndex, partnerInst, partnerUid))
-                channel.requestRamp (button.partnerSlot, button.partnerIndex, on);
-        }
-    }
+    if (button.paired && stillThere (button.partnerSlot, button.partnerIndex, button.partnerInstUid, button.partnerSlotUid))
+        channel.requestRamp (button.partnerSlot, button.partnerIndex, on);
 }
 
 //============================================================================== geometry and movement
@@ -331,36 +313,14 @@ void RampButtonSet::forgetStaleNames (const juce::StringArray& publishedKeys, co
 //============================================================================== bindings
 void RampButtonSet::loadBindings()
 {
-    bindings.clear();
-    const auto file = RampBindings::getFile();
-    bindingsModified = file.getLastModificationTime();
-    const auto xml = StrictXml::parse (file, RampBindings::maxFileBytes);
-    if (xml == nullptr || ! xml->hasTagName ("RampBindings"))
-        return;
-    for (auto* pair : xml->getChildWithTagNameIterator ("Pair"))
-    {
-        const auto a = pair->getStringAttribute ("a"), b = pair->getStringAttribute ("b");
-        if (a.isNotEmpty() && b.isNotEmpty() && a != b)
-            bindings.addIfNotAlreadyThere (pairOf (a, b));
-    }
+    bindingsModified = RampBindings::getFile().getLastModificationTime();
+    bindings = RampBindings::readPairs();
 }
 
 void RampButtonSet::saveBindings()
 {
-    juce::XmlElement xml ("RampBindings");
-    for (const auto& entry : bindings)
-    {
-        juce::String a, b;
-        if (! splitPair (entry, a, b))
-            continue;
-        auto* pair = xml.createNewChildElement ("Pair");
-        pair->setAttribute ("a", a);
-        pair->setAttribute ("b", b);
-    }
-    const auto file = RampBindings::getFile();
-    file.getParentDirectory().createDirectory();
-    xml.writeTo (file);
-    bindingsModified = file.getLastModificationTime();
+    RampBindings::writePairs (bindings);
+    bindingsModified = RampBindings::getFile().getLastModificationTime();
 }
 
 juce::String RampButtonSet::bindingPartner (const juce::String& key) const
@@ -368,7 +328,7 @@ juce::String RampButtonSet::bindingPartner (const juce::String& key) const
     for (const auto& entry : bindings)
     {
         juce::String a, b;
-        if (! splitPair (entry, a, b))
+        if (! RampBindings::splitPair (entry, a, b))
             continue;
         if (a == key)
             return b;
@@ -384,7 +344,7 @@ void RampButtonSet::pruneBindings (const juce::StringArray& publishedKeys)
     for (int i = bindings.size(); --i >= 0;)
     {
         juce::String a, b;
-        if (! splitPair (bindings[i], a, b) || ! publishedKeys.contains (a) || ! publishedKeys.contains (b))
+        if (! RampBindings::splitPair (bindings[i], a, b) || ! publishedKeys.contains (a) || ! publishedKeys.contains (b))
         {
             bindings.remove (i);
             dropped = true;
@@ -401,7 +361,7 @@ void RampButtonSet::toggleBinding (const juce::String& key)
     const auto removePairOf = [this] (const juce::String& k) {
         const auto partner = bindingPartner (k);
         if (partner.isNotEmpty())
-            bindings.removeString (pairOf (k, partner));
+            bindings.removeString (RampBindings::pairOf (k, partner));
     };
     if (bindingPartner (key).isNotEmpty())
     {
@@ -422,7 +382,7 @@ void RampButtonSet::toggleBinding (const juce::String& key)
         const auto other = pendingBindKey;
         pendingBindKey.clear();
         removePairOf (other);
-        bindings.addIfNotAlreadyThere (pairOf (key, other));
+        bindings.addIfNotAlreadyThere (RampBindings::pairOf (key, other));
         saveBindings();
     }
 }

@@ -75,7 +75,7 @@ private:
     {
         int channelSlot = 0, instUid = 0, slotUid = 0, index = 0;
         juce::String partnerKey;
-        int partnerSlot = 0, partnerIndex = -1;
+        int partnerSlot = 0, partnerIndex = -1, partnerInstUid = 0, partnerSlotUid = 0;
         bool operator== (const Entry& o) const
         {
             return channelSlot == o.channelSlot && instUid == o.instUid && slotUid == o.slotUid && partnerKey == o.partnerKey;
@@ -94,7 +94,8 @@ private:
 
     void loadBindings();
     void saveBindings();
-    void migrateKey (int channelSlot, const juce::String& key, int slotUid);
+    /** True when it changed the hidden list. */
+    bool migrateKey (int channelSlot, const juce::String& key, int slotUid);
     void forgetStaleNames (const juce::StringArray& publishedKeys, const std::vector<int>& liveInstances);
     void pruneBindings (const juce::StringArray& publishedKeys);
     void rebuildButtons();

@@ -18,4 +18,14 @@ public:
 
     /** Binds key to partner (empty: unbinds key), dropping both keys' earlier pairs. */
     static void setBinding (const juce::String& key, const juce::String& partner);
+
+    /** "a|b" with the smaller key (plain string order) first. */
+    static juce::String pairOf (const juce::String& x, const juce::String& y);
+    /** The usable pairs of the file, each as pairOf gives it, once, in the file's order (two
+        non-empty, different keys); none when the file is missing, unreadable or foreign. */
+    static juce::StringArray readPairs();
+    /** Replaces the file with one "Pair" per entry that has a "|" after its first character. */
+    static void writePairs (const juce::StringArray& pairs);
+    /** An entry split at its first "|"; false when there is none after its first character. */
+    static bool splitPair (const juce::String& entry, juce::String& a, juce::String& b);
 };
