@@ -16,6 +16,14 @@ inline constexpr const char* monoNotice =
     u8"这是一个单声道插件，已按单声道加载。\n\n当前为立体声模式：宿主会把左右声道平均后交给它处理，再把它的单声道输出送回左右两个声道。"
     u8"若想让它直接处理单一声道信号，可在工具栏把声道切换为“单”。";
 
+//============================================================================== sandboxed slots
+inline constexpr const char* sandboxProgramMissing = u8"插件包里缺少独立进程程序，这个插件已改在宿主进程中运行。";
+inline constexpr const char* sandboxStartFailed = u8"独立进程未能启动这个插件";
+inline constexpr const char* runInSandbox = u8"在独立进程中运行";
+inline constexpr const char* runInHost = u8"回到宿主进程中运行";
+inline constexpr const char* reloadSlot = u8"重新加载";
+inline constexpr const char* slotCrashed = u8"已崩溃";
+
 //============================================================================== import
 inline constexpr const char* unknownReason = u8"未知原因";
 inline constexpr const char* loadFailedOpen = u8"（加载失败：";

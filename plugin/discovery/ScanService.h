@@ -27,6 +27,7 @@ public:
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
     ScanSettings& getScanSettings() noexcept { return scanSettings; }
     void setWorkerFile (const juce::File& file);
+    juce::File getWorkerFile() const { return workerFile; }
 
     /** Called on the message thread after a completed scan was merged into the known list. */
     std::function<void()> onScanMerged;

@@ -5,14 +5,6 @@
 
 namespace
 {
-// The framework's coordinator/worker protocol constants, which the worker expects.
-constexpr juce::uint32 connectionMagic = 0x712baf04;
-constexpr int specialMessageSize = 8;
-const char* const startMessage = "__ipc_st";
-const char* const killMessage = "__ipc_k_";
-const char* const pingMessage = "__ipc_p_";
-constexpr int pingIntervalMs = 1000;
-
 /** Workers that were let go keep running until they notice; asking whether they still run
     collects the ones that ended, so no finished worker lingers as a zombie in the host. */
 class FinishedWorkerCollector
@@ -46,75 +38,7 @@ private:
     }
 };
 
-bool isPing (const juce::MemoryBlock& message)
-{
-    return message.getSize() == (size_t) specialMessageSize && message.matches (pingMessage, (size_t) specialMessageSize);
-}
 } // namespace
-
-struct ScannerSuperprocess::Connection : public juce::InterprocessConnection,
-                                         private juce::Thread
-{
-    Connection (ScannerSuperprocess& o, juce::ChildProcess& workerProcess, const juce::String& pipeName, int timeoutMs)
-        : juce::InterprocessConnection (false, connectionMagic),
-          juce::Thread ("Vintaro scanner ping"),
-          owner (o),
-          worker (workerProcess),
-          pingsAllowed (timeoutMs / pingIntervalMs + 1)
-    {
-        countdown = pingsAllowed;
-        createPipe (pipeName, timeoutMs, true);
-    }
-
-    ~Connection() override
-    {
-        stopThread (10000);
-        disconnect();
-    }
-
-    void startPinging() { startThread (juce::Thread::Priority::low); }
-    bool isLost() const { return lostReported.load(); }
-
-private:
-    ScannerSuperprocess& owner;
-    juce::ChildProcess& worker; // outlives this connection; only this thread asks it
-    const int pingsAllowed;
-    std::atomic<int> countdown;
-    std::atomic<bool> lostReported { false };
-
-    void connectionMade() override {}
-    void connectionLost() override { reportLost(); }
-
-    void messageReceived (const juce::MemoryBlock& message) override
-    {
-        countdown = pingsAllowed;
-        if (! isPing (message))
-            owner.handleMessageFromWorker (message);
-    }
-
-    // A worker that stops answering pings (stuck in a plug-in) counts as lost, and so does one
-    // that has ended: a pipe server on Windows waits for the next client instead of failing
-    // when its client dies. Reported from here rather than through the message thread, which
-    // a scan may not leave free.
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            if (--countdown <= 0 || ! worker.isRunning() || ! sendMessage ({ pingMessage, (size_t) specialMessageSize }))
-            {
-                reportLost();
-                return;
-            }
-            wait (pingIntervalMs);
-        }
-    }
-
-    void reportLost()
-    {
-        if (! lostReported.exchange (true))
-            owner.handleConnectionLost();
-    }
-};
 
 ScannerSuperprocess::ScannerSuperprocess()
 {
@@ -125,10 +49,7 @@ ScannerSuperprocess::~ScannerSuperprocess()
 {
     if (connection != nullptr)
     {
-        // Writing to a pipe whose worker is gone would wait for a new client on Windows.
-        if (! connection->isLost())
-            connection->sendMessage ({ killMessage, (size_t) specialMessageSize });
-        connection->disconnect();
+        connection->stop();
         connection.reset();
     }
     if (childProcess == nullptr)
@@ -163,15 +84,17 @@ bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int
     if (! childProcess->start (juce::StringArray { executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName }, 0))
         return false;
 
-    connection = std::make_unique<Connection> (*this, *childProcess, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs);
+    connection = std::make_unique<WorkerConnection> (
+        *childProcess, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs,
+        [this] (const juce::MemoryBlock& message) { handleMessageFromWorker (message); },
+        [this] { handleConnectionLost(); });
     if (! connection->isConnected())
     {
         connection.reset();
         return false;
     }
 
-    connection->startPinging();
-    connection->sendMessage ({ startMessage, (size_t) specialMessageSize });
+    connection->start();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrivatePipeFolder.h"
+#include "WorkerConnection.h"
 
 #include <juce_events/juce_events.h>
 
@@ -38,12 +39,9 @@ public:
     static juce::File defaultWorkerFile();
 
 private:
-    struct Connection;
-    friend struct Connection;
-
     PrivatePipeFolder pipeFolder;
     std::unique_ptr<juce::ChildProcess> childProcess;
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<WorkerConnection> connection;
 
     std::mutex responseLock;
     std::condition_variable responseReady;

@@ -108,6 +108,31 @@ void ChainModel::adoptInstance (int index, std::unique_ptr<juce::AudioPluginInst
     markChanged();
 }
 
+std::unique_ptr<juce::AudioPluginInstance> ChainModel::replaceInstance (int index, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                        bool sandboxed)
+{
+    {
+        const juce::ScopedLock structure (structureLock);
+        const juce::ScopedLock sl (chainLock);
+        auto& slot = slots[(size_t) index];
+        std::swap (slot.instance, instance);
+        slot.sandboxed = sandboxed;
+        if (beforeSlotVisible)
+            beforeSlotVisible (slot);
+    }
+    markChanged();
+    return instance;
+}
+
+bool ChainModel::isSandboxed (int index) const { return isValidIndex (index) && slots[(size_t) index].sandboxed; }
+
+void ChainModel::setSandboxed (int index, bool sandboxed)
+{
+    const juce::ScopedLock sl (chainLock);
+    if (isValidIndex (index))
+        slots[(size_t) index].sandboxed = sandboxed;
+}
+
 void ChainModel::markChanged() noexcept
 {
     ++generation;

@@ -46,6 +46,11 @@ public:
     /** Takes a slot out of the chain; the caller releases its instance. */
     ChainSlot remove (int index);
     bool move (int from, int to);
+    /** Puts another instance of the same plug-in into a slot; the old one, for the caller to release. */
+    std::unique_ptr<juce::AudioPluginInstance> replaceInstance (int index, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                bool sandboxed);
+    bool isSandboxed (int index) const;
+    void setSandboxed (int index, bool sandboxed);
     /** Puts a loaded instance into a placeholder slot. */
     void adoptInstance (int index, std::unique_ptr<juce::AudioPluginInstance> instance,
                         const juce::PluginDescription& description);

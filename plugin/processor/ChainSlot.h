@@ -60,6 +60,8 @@ struct ChainSlot
     juce::String extRampName;
     bool enabled = true;
     bool missing = false;
+    /** The user's choice to run the plug-in in a sandbox process (kept even while it cannot). */
+    bool sandboxed = false;
     juce::String savedPluginState;
     bool fadeEnabled = false;
     double sampleRate = 44100.0;

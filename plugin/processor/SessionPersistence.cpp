@@ -28,6 +28,7 @@ SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
         r.rampEngaged = slot.rampEngaged.load();
         r.fadeInMs = slot.fadeInMs;
         r.fadeOutMs = slot.fadeOutMs;
+        r.sandboxed = slot.sandboxed;
     }
     std::tie (r.startHotkey, r.stopHotkey) = hotkeys.read (slot);
 
@@ -108,7 +109,7 @@ void SessionPersistence::restoreRecord (const SlotRecord& record, PendingKept& p
     report.pendingNotice.clear();
     if (const auto description = resolver.resolve (record.pluginPath, record.pluginUid, record.pluginName, true))
     {
-        if (auto instance = assembler.createInstance (*description))
+        if (auto instance = assembler.createInstance (*description, record.sandboxed))
         {
             // The saved state goes in before the slot can be heard.
             juce::MemoryBlock state;
@@ -136,6 +137,7 @@ ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
     slot.displayName = ChainSlot::fallbackDisplayName (record.displayName, record.pluginName, record.pluginPath);
     slot.extRampName = record.extRampName;
     slot.savedPluginState = record.pluginState;
+    slot.sandboxed = record.sandboxed;
     slot.enabled = record.enabled;
     slot.fadeEnabled = record.fadeEnabled;
     slot.rampEngaged = record.fadeEnabled && record.rampEngaged;

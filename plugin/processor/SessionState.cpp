@@ -76,6 +76,7 @@ SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double d
     r.stopHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("stopHotkey"));
     r.hasPluginState = e.hasAttribute ("pluginState");
     r.pluginState = e.getStringAttribute ("pluginState");
+    r.sandboxed = e.getBoolAttribute ("sandboxed", false);
     r.element = std::make_shared<juce::XmlElement> (e);
     return r;
 }
@@ -134,6 +135,9 @@ std::unique_ptr<juce::XmlElement> SessionState::writeSlot (const SlotRecord& r)
     e->setAttribute ("stopHotkey", hotkeyToText (r.stopHotkey));
     if (r.hasPluginState)
         e->setAttribute ("pluginState", r.pluginState);
+    // Only when chosen: states without sandboxed slots read as they always did.
+    if (r.sandboxed)
+        e->setAttribute ("sandboxed", 1);
     return e;
 }
 

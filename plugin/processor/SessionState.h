@@ -25,6 +25,7 @@ struct SlotRecord
     HotkeyCombo stopHotkey;
     juce::String pluginState;
     bool hasPluginState = false;
+    bool sandboxed = false;
 
     /** The element the record was read from (restoring only). */
     std::shared_ptr<juce::XmlElement> element;

@@ -3,12 +3,37 @@
 #include "plugin/common/Base64Block.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
+#include "plugin/sandbox/SandboxedPluginInstance.h"
 
 SlotAssembler::SlotAssembler (Context context) : ctx (std::move (context)) {}
 
-std::unique_ptr<juce::AudioPluginInstance> SlotAssembler::createInstance (const juce::PluginDescription& description)
+PluginLoader::Result SlotAssembler::load (const juce::PluginDescription& description, bool sandboxed)
 {
-    auto result = ctx.loader.create (description, ctx.loadSettings());
+    if (! sandboxed)
+        return ctx.loader.create (description, ctx.loadSettings());
+
+    const auto program = ctx.sandboxProgram ? ctx.sandboxProgram() : juce::File();
+    if (! program.existsAsFile())
+    {
+        auto result = ctx.loader.create (description, ctx.loadSettings());
+        if (result.instance != nullptr)
+            result.notice = UiText::str (UiText::sandboxProgramMissing) + "\n\n" + description.name;
+        DiagnosticLog::appendChainRestoreLog ("SANDBOX missing program, in-process: " + description.name);
+        return result;
+    }
+
+    auto created = SandboxedPluginInstance::create (program, description, ctx.loadSettings());
+    PluginLoader::Result result;
+    result.instance = std::move (created.instance);
+    result.notice = created.notice;
+    if (result.instance == nullptr)
+        result.error = UiText::str (UiText::sandboxStartFailed) + " | " + created.error + " | " + description.name;
+    return result;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> SlotAssembler::createInstance (const juce::PluginDescription& description, bool sandboxed)
+{
+    auto result = load (description, sandboxed);
     if (result.notice.isNotEmpty())
         ctx.report.pendingNotice = result.notice;
     ctx.report.lastLoadError = result.error;
@@ -138,7 +163,7 @@ bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
 
     const auto description = candidates[match.chosen];
     // Revival never changes what the editor reports about the last load.
-    auto result = ctx.loader.create (description, ctx.loadSettings());
+    auto result = load (description, slot.sandboxed);
     if (result.instance == nullptr)
     {
         notePause (slot, now);

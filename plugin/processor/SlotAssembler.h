@@ -24,6 +24,8 @@ public:
         juce::AudioProcessorListener& listener;
         std::function<PluginLoader::Settings()> loadSettings;
         std::function<void()> updateLatency;
+        /** The program that runs sandboxed slots. */
+        std::function<juce::File()> sandboxProgram;
     };
 
     /** Longest pause between two revival attempts of a placeholder whose plug-in fails to load. */
@@ -46,8 +48,13 @@ public:
     };
     ImportResult addPluginsWithStates (const StudioOneChainImport::Chain& chain);
 
-    /** Creates an instance with the current settings; the report's notice and error follow it. */
-    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description);
+    /** Creates an instance with the current settings, in a sandbox process when asked; the
+        report's notice and error follow it. Without the sandbox program the plug-in runs here
+        and the notice says why. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description,
+                                                               bool sandboxed = false);
+    /** The same without touching the report. */
+    PluginLoader::Result load (const juce::PluginDescription& description, bool sandboxed);
     /** Appends a complete slot (instance or placeholder), its settings already in place. */
     void appendSlot (ChainSlot&& slot);
     /** Releases and destroys a slot's instance once the slot is out of the chain. */

@@ -19,7 +19,8 @@ VintaroAudioProcessor::VintaroAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      assembler ({ chain, loader, scans, report, *this, [this] { return loadSettings(); }, [this] { updateLatency(); } }),
+      assembler ({ chain, loader, scans, report, *this, [this] { return loadSettings(); }, [this] { updateLatency(); },
+                  [this] { return sandboxProgram != juce::File() ? sandboxProgram : scans.getWorkerFile(); } }),
       hotkeys (chain, [this] (int uid, bool isStart) {
           const int index = chain.findSlotByUid (uid);
           if (index >= 0)
@@ -298,6 +299,66 @@ void VintaroAudioProcessor::setSlotDisplayName (int index, const juce::String& n
 {
     chain.setDisplayName (index, name);
     hostState.markDirty();
+}
+
+bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
+{
+    if (! chain.isValidIndex (index))
+        return false;
+    auto* current = chain.getInstance (index);
+    if (current == nullptr)
+    {
+        chain.setSandboxed (index, sandboxed);
+        hostState.markDirty();
+        return true;
+    }
+    if (sandboxed == (dynamic_cast<SandboxedPluginInstance*> (current) != nullptr))
+    {
+        chain.setSandboxed (index, sandboxed);
+        return true;
+    }
+
+    // The new instance starts where the old one is: same plug-in, same state.
+    const auto description = current->getPluginDescription();
+    juce::MemoryBlock state;
+    current->getStateInformation (state);
+    report.pendingNotice.clear();
+    auto instance = assembler.createInstance (description, sandboxed);
+    if (instance == nullptr)
+        return false;
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    instance->addListener (this);
+
+    ChainSlot old;
+    old.instance = chain.replaceInstance (index, std::move (instance), sandboxed);
+    assembler.disposeSlot (old);
+    updateLatency();
+    hostState.markDirty();
+    return true;
+}
+
+SandboxedPluginInstance* VintaroAudioProcessor::getSlotSandbox (int index) const
+{
+    return dynamic_cast<SandboxedPluginInstance*> (chain.getInstance (index));
+}
+
+bool VintaroAudioProcessor::isSlotCrashed (int index) const
+{
+    auto* sandbox = getSlotSandbox (index);
+    return sandbox != nullptr && sandbox->isCrashed();
+}
+
+bool VintaroAudioProcessor::reloadSlot (int index)
+{
+    auto* sandbox = getSlotSandbox (index);
+    if (sandbox == nullptr)
+        return false;
+    const bool ok = sandbox->reload();
+    DiagnosticLog::appendChainRestoreLog ("RELOAD " + sandbox->getName() + (ok ? " ok" : " failed: " + sandbox->getLastError()));
+    if (! ok)
+        report.lastLoadError = sandbox->getLastError();
+    updateLatency();
+    return ok;
 }
 
 void VintaroAudioProcessor::setMonoProcessing (bool shouldFold)

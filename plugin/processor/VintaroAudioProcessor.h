@@ -14,6 +14,7 @@
 #include "SlotNameSync.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/ScanService.h"
+#include "plugin/sandbox/SandboxedPluginInstance.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -113,6 +114,19 @@ public:
     void moveSlot (int from, int to);
     void setSlotEnabled (int index, bool enabled);
     void setSlotDisplayName (int index, const juce::String& name);
+    /** Runs the slot's plug-in in a sandbox process or back in this one, keeping its state;
+        false (getLastLoadError) when the new instance cannot be made. A placeholder keeps the
+        choice for when its plug-in comes back. */
+    bool setSlotSandboxed (int index, bool sandboxed);
+    bool isSlotSandboxChosen (int index) const { return chain.isSandboxed (index); }
+    /** The slot's sandbox instance, when it runs in one. */
+    SandboxedPluginInstance* getSlotSandbox (int index) const;
+    /** Whether the slot's sandbox went down (crash or hang); the slot plays its input. */
+    bool isSlotCrashed (int index) const;
+    /** A fresh sandbox for a crashed slot, with its last known state. */
+    bool reloadSlot (int index);
+    /** The program that runs sandboxed slots (the scanner worker's, unless set). */
+    void setSandboxProgram (const juce::File& file) { sandboxProgram = file; }
 
     int getNumSlots() const { return chain.size(); }
     juce::AudioPluginInstance* getSlotInstance (int index) const { return chain.getInstance (index); }
@@ -225,6 +239,7 @@ private:
     /** Read by posted callbacks that refer to this processor; false from the destructor on. */
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
+    juce::File sandboxProgram;
 
     PluginLoader::Settings loadSettings() const;
     void saveState (juce::MemoryBlock& destination);

@@ -22,7 +22,7 @@ TEST (SlotAssembler, APlaceholderWhosePluginKeepsFailingIsTriedLessAndLessOften)
     PluginLoader loader (formats);
     LoadReport report;
     NoListener listener;
-    SlotAssembler assembler ({ chain, loader, scans, report, listener, [] { return PluginLoader::Settings(); }, [] {} });
+    SlotAssembler assembler ({ chain, loader, scans, report, listener, [] { return PluginLoader::Settings(); }, [] {}, {} });
 
     // Known, installed, but it refuses every layout this host offers.
     const auto sidechain = TestPlugins::describe ("VintaroTestSidechain");

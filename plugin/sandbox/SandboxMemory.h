@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The shared block of one sandboxed slot: created by the host under a fresh name that only
+    this user may open, opened by the sandbox by that name, and unnamed as soon as the sandbox
+    has it, so the memory goes with the last of the two processes, however they end.
+    One owner thread; the mapping itself is read and written by both audio threads. */
+class SandboxMemory
+{
+public:
+    SandboxMemory() = default;
+    ~SandboxMemory();
+
+    /** A fresh, zero-filled block; fails when the name exists already (someone else's). */
+    bool create (const juce::String& name, size_t numBytes);
+    /** Opens a block the host created: it must belong to this user, be open to nobody else
+        and hold at least numBytes. */
+    bool openExisting (const juce::String& name, size_t numBytes);
+    /** Removes the name; the mappings stay valid. */
+    void unlinkName();
+    void close();
+
+    void* data() const noexcept { return view; }
+    bool isOpen() const noexcept { return view != nullptr; }
+
+    /** The platform's name for a block: "/<base>" on Linux, "Local\<base>" on Windows. */
+    static juce::String platformName (const juce::String& baseName);
+    /** Whether a block of that platform name can still be opened by its name. */
+    static bool nameExists (const juce::String& name);
+
+private:
+    void* view = nullptr;
+    size_t mappedBytes = 0;
+    intptr_t handle = -1;
+    juce::String createdName;
+
+    JUCE_DECLARE_NON_COPYABLE (SandboxMemory)
+};

@@ -1,0 +1,96 @@
+#include "SandboxMessage.h"
+
+#include <cstring>
+
+juce::MemoryBlock SandboxMessage::toBlock() const
+{
+    juce::MemoryOutputStream out (payload.getSize() + 8);
+    out.writeInt ((int) kind);
+    out.writeInt ((int) id);
+    out.write (payload.getData(), payload.getSize());
+    return out.getMemoryBlock();
+}
+
+std::optional<SandboxMessage> SandboxMessage::fromBlock (const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() < 8)
+        return std::nullopt;
+    SandboxMessage m;
+    m.kind = (Kind) juce::ByteOrder::littleEndianInt (bytes.begin());
+    m.id = juce::ByteOrder::littleEndianInt (bytes.begin() + 4);
+    m.payload.append (bytes.begin() + 8, bytes.getSize() - 8);
+    return m;
+}
+
+SandboxPayloadWriter& SandboxPayloadWriter::writeInt (int value)
+{
+    stream.writeInt (value);
+    return *this;
+}
+
+SandboxPayloadWriter& SandboxPayloadWriter::writeDouble (double value)
+{
+    stream.writeDouble (value);
+    return *this;
+}
+
+SandboxPayloadWriter& SandboxPayloadWriter::writeString (const juce::String& text)
+{
+    return writeBlock ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+}
+
+SandboxPayloadWriter& SandboxPayloadWriter::writeBlock (const juce::MemoryBlock& block)
+{
+    stream.writeInt ((int) block.getSize());
+    stream.write (block.getData(), block.getSize());
+    return *this;
+}
+
+SandboxPayloadReader::SandboxPayloadReader (const juce::MemoryBlock& payload) : bytes (payload) {}
+
+const char* SandboxPayloadReader::take (size_t count)
+{
+    if (! good || count > bytes.getSize() - position)
+    {
+        good = false;
+        return nullptr;
+    }
+    const auto* at = static_cast<const char*> (bytes.getData()) + position;
+    position += count;
+    return at;
+}
+
+int SandboxPayloadReader::readInt (int fallback)
+{
+    const auto* at = take (4);
+    return at != nullptr ? (int) juce::ByteOrder::littleEndianInt (at) : fallback;
+}
+
+double SandboxPayloadReader::readDouble (double fallback)
+{
+    const auto* at = take (8);
+    if (at == nullptr)
+        return fallback;
+    const auto bits = juce::ByteOrder::littleEndianInt64 (at);
+    double value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+juce::String SandboxPayloadReader::readString()
+{
+    const auto block = readBlock (bytes.getSize());
+    return good ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize()) : juce::String();
+}
+
+juce::MemoryBlock SandboxPayloadReader::readBlock (size_t maxBytes)
+{
+    const int size = readInt (-1);
+    if (size < 0 || (size_t) size > maxBytes)
+    {
+        good = false;
+        return {};
+    }
+    const auto* at = take ((size_t) size);
+    return at != nullptr ? juce::MemoryBlock (at, (size_t) size) : juce::MemoryBlock();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** One message on the control pipe between a sandboxed slot and its sandbox: a kind, a
+    request number (0 for notices) and a payload written with juce's binary streams.
+    Requests are answered by a `reply` with the same number. Readers check everything: a
+    string or block longer than what is left, or a kind they do not know, ends the reading. */
+struct SandboxMessage
+{
+    enum class Kind : juce::uint32
+    {
+        // host → sandbox
+        load = 1,
+        prepare,
+        release,
+        getState,
+        setState,
+        setParameter,
+        showEditor,
+        // sandbox → host
+        reply = 100,
+        parameterChanged,
+        stateChanged,
+        latencyChanged,
+        editorClosed
+    };
+
+    /** The largest state carried, as for a slot in the session state. */
+    static constexpr size_t maxStateBytes = 64 * 1024 * 1024;
+
+    Kind kind = Kind::reply;
+    juce::uint32 id = 0;
+    juce::MemoryBlock payload;
+
+    /** The message's bytes: kind, number, payload. */
+    juce::MemoryBlock toBlock() const;
+    /** None when the bytes are too short for the kind and the number. */
+    static std::optional<SandboxMessage> fromBlock (const juce::MemoryBlock& bytes);
+};
+
+/** Writes a payload. */
+class SandboxPayloadWriter
+{
+public:
+    SandboxPayloadWriter& writeInt (int value);
+    SandboxPayloadWriter& writeDouble (double value);
+    SandboxPayloadWriter& writeBool (bool value) { return writeInt (value ? 1 : 0); }
+    SandboxPayloadWriter& writeString (const juce::String& text);
+    SandboxPayloadWriter& writeBlock (const juce::MemoryBlock& block);
+    juce::MemoryBlock take() { return stream.getMemoryBlock(); }
+
+private:
+    juce::MemoryOutputStream stream;
+};
+
+/** Reads a payload; after the first failure every read fails and ok() is false. */
+class SandboxPayloadReader
+{
+public:
+    explicit SandboxPayloadReader (const juce::MemoryBlock& payload);
+
+    int readInt (int fallback = 0);
+    double readDouble (double fallback = 0.0);
+    bool readBool() { return readInt() != 0; }
+    juce::String readString();
+    juce::MemoryBlock readBlock (size_t maxBytes = SandboxMessage::maxStateBytes);
+    bool ok() const noexcept { return good; }
+
+private:
+    const juce::MemoryBlock& bytes;
+    size_t position = 0;
+    bool good = true;
+
+    const char* take (size_t count);
+};

@@ -1,0 +1,425 @@
+#include "SandboxSession.h"
+
+#include "ProcessIdentity.h"
+#include "SandboxBlockCodec.h"
+
+#include <chrono>
+
+using Kind = SandboxMessage::Kind;
+using namespace SandboxBlock;
+
+namespace
+{
+constexpr const char* workerId = "VintaroSlotIPC_v1";
+
+juce::String freshBaseName()
+{
+    static std::atomic<int> counter { 0 };
+    return "Vintaro_Sbx_" + juce::String (ProcessIdentity::current()) + "_" + juce::String (++counter) + "_"
+         + juce::String::toHexString ((juce::int64) juce::Random().nextInt64()).substring (0, 8);
+}
+
+std::int64_t nowMicros() noexcept
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds> (steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+/** Declares the session down when its process ends, or when a block stays unanswered too
+    long while the host keeps sending (a plug-in stuck in processing). */
+class SandboxSession::Watchdog : public juce::Thread
+{
+public:
+    explicit Watchdog (SandboxSession& s) : juce::Thread ("Vintaro sandbox watchdog"), session (s) { startThread(); }
+    ~Watchdog() override { stopThread (2000); }
+
+    void run() override
+    {
+        std::uint32_t lastReply = session.block->header.replySeq.load();
+        auto lastProgressMs = juce::Time::getMillisecondCounter();
+        while (! threadShouldExit() && ! session.isDown())
+        {
+            wait (20);
+            const auto now = juce::Time::getMillisecondCounter();
+            const auto reply = session.block->header.replySeq.load (std::memory_order_acquire);
+            const auto sent = session.sentSeq.load (std::memory_order_acquire);
+            if (reply != lastReply || reply == sent)
+            {
+                lastReply = reply;
+                lastProgressMs = now;
+            }
+            const auto limit = (juce::uint32) (session.offlineMode.load() ? hangTimeoutMs * 5 : hangTimeoutMs);
+            // Asked by id: the pipe's ping thread is the one that asks the process object.
+            if (! ProcessIdentity::isRunning (session.processId) || now - lastProgressMs > limit)
+            {
+                session.markDown();
+                return;
+            }
+        }
+    }
+
+private:
+    SandboxSession& session;
+};
+
+void SandboxSession::setListener (Listener* newListener)
+{
+    listener = newListener;
+    if (newListener != nullptr && downReported.load() && down.load())
+        newListener->sandboxDown();
+}
+
+SandboxSession::~SandboxSession()
+{
+    // Going away on purpose is not a crash: nothing is reported from here on.
+    downReported = true;
+    listener = nullptr;
+    watchdog.reset();
+    if (connection != nullptr)
+    {
+        connection->stop();
+        connection.reset();
+    }
+    // A sandbox told to quit has gone within moments; one stuck in its plug-in is ended.
+    for (int i = 0; i < 30 && child.isRunning(); ++i)
+        juce::Thread::sleep (10);
+    if (child.isRunning())
+        child.kill();
+    child.waitForProcessToFinish (2000);
+}
+
+std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program, const juce::PluginDescription& description,
+                                                       const PluginLoader::Settings& settings, LoadedPlugin& loaded,
+                                                       juce::String& error)
+{
+    std::unique_ptr<SandboxSession> session (new SandboxSession());
+    if (! session->createBlock())
+    {
+        error = "shared block unavailable";
+        return nullptr;
+    }
+    if (! session->launch (program, error))
+        return nullptr;
+
+    const auto base = session->memoryName.fromFirstOccurrenceOf ("Vintaro_Sbx_", true, false);
+    SandboxPayloadWriter out;
+    out.writeString (description.createXml()->toString())
+        .writeDouble (settings.sampleRate)
+        .writeInt (juce::jlimit (1, maxSamples, settings.blockSize))
+        .writeBool (settings.monoProcessing)
+        .writeBool (settings.nonRealtime)
+        .writeString (session->memoryName)
+        .writeString (SandboxSignal::platformName (base + "_rq"))
+        .writeString (SandboxSignal::platformName (base + "_rp"));
+    const auto answer = session->request (Kind::load, out.take(), startTimeoutMs);
+    if (! answer.has_value())
+    {
+        error = "sandbox did not answer";
+        return nullptr;
+    }
+
+    SandboxPayloadReader in (*answer);
+    const bool ok = in.readBool();
+    error = in.readString();
+    if (! in.ok() || ! ok)
+    {
+        if (error.isEmpty() || ! in.ok())
+            error = "sandbox refused the plug-in";
+        return nullptr;
+    }
+    if (! readLoaded (in, loaded))
+    {
+        error = "sandbox answered nonsense";
+        return nullptr;
+    }
+    session->processId = loaded.processId;
+    ProcessIdentity::tieToThisProcess (loaded.processId);
+    session->offlineMode = settings.nonRealtime;
+    session->answeredLatency = loaded.latency;
+    session->watchdog = std::make_unique<Watchdog> (*session);
+    return session;
+}
+
+bool SandboxSession::createBlock()
+{
+    memoryName = SandboxMemory::platformName (freshBaseName());
+    if (! memory.create (memoryName, totalBytes))
+        return false;
+    block = static_cast<Layout*> (memory.data());
+    block->header.magic = magic;
+    block->header.version = version;
+
+    const auto base = memoryName.fromFirstOccurrenceOf ("Vintaro_Sbx_", true, false);
+    return requestSignal.open (block->header.requestSeq, SandboxSignal::platformName (base + "_rq"), true)
+        && replySignal.open (block->header.replySeq, SandboxSignal::platformName (base + "_rp"), true);
+}
+
+bool SandboxSession::launch (const juce::File& program, juce::String& error)
+{
+    const auto pipeName = pipeFolder.isValid() ? pipeFolder.makePipeName() : juce::String();
+    if (pipeName.isEmpty() || ! program.existsAsFile())
+    {
+        error = pipeName.isEmpty() ? "no private pipe" : "sandbox program missing: " + program.getFullPathName();
+        return false;
+    }
+    if (! child.start (juce::StringArray { program.getFullPathName(), "--" + juce::String (workerId) + ":" + pipeName,
+                                           "--slot-host", juce::String (ProcessIdentity::current()) },
+                       0))
+    {
+        error = "sandbox program did not start";
+        return false;
+    }
+    connection = std::make_unique<WorkerConnection> (
+        child, pipeName, startTimeoutMs, [this] (const juce::MemoryBlock& m) { handleMessage (m); }, [this] { markDown(); });
+    if (! connection->isConnected())
+    {
+        error = "sandbox did not connect";
+        child.kill();
+        return false;
+    }
+    connection->start();
+    return true;
+}
+
+bool SandboxSession::readLoaded (SandboxPayloadReader& in, LoadedPlugin& p)
+{
+    p.notice = in.readString();
+    p.numInputs = in.readInt();
+    p.numOutputs = in.readInt();
+    p.hasEditor = in.readBool();
+    p.acceptsMidi = in.readBool();
+    p.producesMidi = in.readBool();
+    p.tailSeconds = in.readDouble();
+    p.latency = in.readInt();
+    p.processId = in.readInt();
+    const int count = in.readInt (-1);
+    if (! in.ok() || count < 0 || count > 100000 || ! juce::isPositiveAndNotGreaterThan (p.numInputs, maxChannels)
+        || ! juce::isPositiveAndNotGreaterThan (p.numOutputs, maxChannels) || p.numOutputs == 0)
+        return false;
+    for (int i = 0; i < count && in.ok(); ++i)
+    {
+        ParameterInfo info;
+        info.name = in.readString();
+        info.label = in.readString();
+        info.defaultValue = juce::jlimit (0.0f, 1.0f, (float) in.readDouble());
+        info.value = juce::jlimit (0.0f, 1.0f, (float) in.readDouble());
+        info.numSteps = in.readInt();
+        info.discrete = in.readBool();
+        info.boolean = in.readBool();
+        info.text = in.readString();
+        p.parameters.push_back (info);
+    }
+    return in.ok();
+}
+
+//============================================================================== control pipe
+std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::MemoryBlock payload, int timeoutMs)
+{
+    const std::lock_guard<std::mutex> one (requestLock);
+    if (isDown() || connection == nullptr)
+        return std::nullopt;
+
+    juce::uint32 id;
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+        id = awaitedId = nextRequestId++;
+        reply.reset();
+    }
+    if (! connection->sendMessage (SandboxMessage { kind, id, std::move (payload) }.toBlock()))
+        return std::nullopt;
+
+    std::unique_lock<std::mutex> lock (replyLock);
+    const bool answered = replyArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                                 [this] { return reply.has_value() || isDown(); });
+    awaitedId = 0;
+    if (reply.has_value())
+        return std::move (reply);
+    lock.unlock();
+    // A sandbox whose message thread does not answer is stuck in its plug-in.
+    if (! answered)
+        markDown();
+    return std::nullopt;
+}
+
+void SandboxSession::notify (Kind kind, juce::MemoryBlock payload)
+{
+    if (! isDown() && connection != nullptr)
+        connection->sendMessage (SandboxMessage { kind, 0, std::move (payload) }.toBlock());
+}
+
+void SandboxSession::handleMessage (const juce::MemoryBlock& bytes)
+{
+    auto message = SandboxMessage::fromBlock (bytes);
+    if (! message.has_value())
+        return;
+
+    SandboxPayloadReader in (message->payload);
+    switch (message->kind)
+    {
+        case Kind::reply:
+        {
+            {
+                const std::lock_guard<std::mutex> lock (replyLock);
+                // Only the answer being waited for counts; anything else is dropped.
+                if (message->id == 0 || message->id != awaitedId || reply.has_value())
+                    return;
+                reply = std::move (message->payload);
+            }
+            replyArrived.notify_all();
+            return;
+        }
+        case Kind::parameterChanged:
+        {
+            const int index = in.readInt (-1);
+            const auto value = (float) in.readDouble();
+            const auto text = in.readString();
+            if (auto* l = listener.load(); l != nullptr && in.ok() && value >= 0.0f && value <= 1.0f)
+                l->sandboxParameterChanged (index, value, text);
+            return;
+        }
+        case Kind::stateChanged:
+        {
+            const auto state = in.readBlock();
+            if (auto* l = listener.load(); l != nullptr && in.ok())
+                l->sandboxStateChanged (state);
+            return;
+        }
+        case Kind::latencyChanged:
+        {
+            const int samples = in.readInt (-1);
+            if (auto* l = listener.load(); l != nullptr && in.ok())
+                l->sandboxLatencyChanged (samples);
+            return;
+        }
+        case Kind::editorClosed:
+            if (auto* l = listener.load())
+                l->sandboxEditorClosed();
+            return;
+        case Kind::load:
+        case Kind::prepare:
+        case Kind::release:
+        case Kind::getState:
+        case Kind::setState:
+        case Kind::setParameter:
+        case Kind::showEditor:
+        default: return;
+    }
+}
+
+void SandboxSession::markDown()
+{
+    down = true;
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+    }
+    replyArrived.notify_all();
+    if (downReported.exchange (true))
+        return;
+    child.kill();
+    if (auto* l = listener.load())
+        l->sandboxDown();
+}
+
+std::optional<int> SandboxSession::prepare (double sampleRate, int blockSize, bool offline)
+{
+    offlineMode = offline;
+    auto answer = request (Kind::prepare,
+                           SandboxPayloadWriter().writeDouble (sampleRate).writeInt (juce::jlimit (1, maxSamples, blockSize)).writeBool (offline).take(),
+                           requestTimeoutMs);
+    if (! answer.has_value())
+        return std::nullopt;
+    SandboxPayloadReader in (*answer);
+    const int latency = in.readInt();
+    return in.ok() ? std::optional<int> (latency) : std::nullopt;
+}
+
+void SandboxSession::release()
+{
+    request (Kind::release, {}, requestTimeoutMs);
+}
+
+std::optional<juce::MemoryBlock> SandboxSession::getState()
+{
+    auto answer = request (Kind::getState, {}, requestTimeoutMs);
+    if (! answer.has_value())
+        return std::nullopt;
+    SandboxPayloadReader in (*answer);
+    auto state = in.readBlock();
+    return in.ok() ? std::optional<juce::MemoryBlock> (std::move (state)) : std::nullopt;
+}
+
+bool SandboxSession::setState (const juce::MemoryBlock& state)
+{
+    return request (Kind::setState, SandboxPayloadWriter().writeBlock (state).take(), requestTimeoutMs).has_value();
+}
+
+void SandboxSession::setParameter (int index, float value)
+{
+    notify (Kind::setParameter, SandboxPayloadWriter().writeInt (index).writeDouble (value).take());
+}
+
+void SandboxSession::showEditor (bool show)
+{
+    notify (Kind::showEditor, SandboxPayloadWriter().writeBool (show).take());
+}
+
+//============================================================================== audio
+SandboxSession::Exchange SandboxSession::process (juce::AudioBuffer<float>& buffer, int numInputs, juce::MidiBuffer& midi,
+                                                  const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                                                  bool offline, std::int64_t spinMicros, std::int64_t waitMicros)
+{
+    if (isDown())
+        return Exchange::down;
+
+    offlineMode.store (offline, std::memory_order_relaxed);
+    auto& h = block->header;
+    const int numSamples = juce::jmin (buffer.getNumSamples(), maxSamples);
+    const int channels = juce::jmin (buffer.getNumChannels(), maxChannels);
+    const int inputs = juce::jlimit (0, channels, numInputs);
+    h.numSamples = numSamples;
+    h.numInputs = inputs;
+    h.numOutputs = channels;
+    h.flags = offline ? SandboxBlock::offline : 0u;
+    SandboxBlockCodec::writePosition (position, h);
+    h.midiInBytes = SandboxBlockCodec::writeMidi (midi, block->midiIn);
+    for (int c = 0; c < inputs; ++c)
+        std::memcpy (block->input[c], buffer.getReadPointer (c), sizeof (float) * (size_t) numSamples);
+
+    const auto seq = sentSeq.load (std::memory_order_relaxed) + 1;
+    sentSeq.store (seq, std::memory_order_release);
+    h.requestSeq.store (seq, std::memory_order_release);
+    requestSignal.notify();
+
+    if (! waitForAnswer (seq, spinMicros, waitMicros, offline))
+        return isDown() ? Exchange::down : Exchange::missed;
+    if ((h.replyFlags & replyProcessed) == 0)
+        return Exchange::missed;
+
+    for (int c = 0; c < channels; ++c)
+        std::memcpy (buffer.getWritePointer (c), block->output[c], sizeof (float) * (size_t) numSamples);
+    if (h.midiOutBytes > 0 || ! midi.isEmpty())
+        SandboxBlockCodec::readMidi (block->midiOut, h.midiOutBytes, numSamples, midi);
+    answeredLatency = h.latencySamples;
+    return Exchange::answered;
+}
+
+bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline)
+{
+    auto& h = block->header;
+    const auto deadline = nowMicros() + waitMicros;
+    for (;;)
+    {
+        const auto seen = h.replySeq.load (std::memory_order_acquire);
+        if (seen == seq)
+            return true;
+        if (isDown())
+            return false;
+        // Offline: as long as it takes, in slices so a sandbox found down ends the wait.
+        const auto left = offline ? (std::int64_t) 50000 : deadline - nowMicros();
+        if (left <= 0)
+            return false;
+        replySignal.waitWhileEquals (seen, spinMicros, left);
+        spinMicros = 0;
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "SandboxBlock.h"
+#include "SandboxMemory.h"
+#include "SandboxMessage.h"
+#include "SandboxSignal.h"
+#include "plugin/discovery/PrivatePipeFolder.h"
+#include "plugin/discovery/WorkerConnection.h"
+#include "plugin/processor/PluginLoader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <condition_variable>
+#include <mutex>
+
+/** One sandbox process running one slot's plug-in: the process, its control pipe, the shared
+    block and the watchdog that declares it down when it ends, loses the pipe or stops
+    answering blocks.
+
+    Threads: process runs on the audio thread; the requests (prepare, state, …) on the message
+    thread or the host's thread, one at a time; the listener is called from the pipe's thread
+    or the watchdog, never the audio thread.
+    Locks: requestLock keeps requests one at a time; replyLock guards the awaited reply. */
+class SandboxSession
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void sandboxParameterChanged (int index, float value, const juce::String& text) = 0;
+        virtual void sandboxStateChanged (const juce::MemoryBlock& state) = 0;
+        virtual void sandboxLatencyChanged (int samples) = 0;
+        virtual void sandboxEditorClosed() = 0;
+        /** Once per session: the process ended, hung or broke the protocol, and was ended. */
+        virtual void sandboxDown() = 0;
+    };
+
+    struct ParameterInfo
+    {
+        juce::String name, label, text;
+        float defaultValue = 0.0f, value = 0.0f;
+        int numSteps = 0;
+        bool discrete = false, boolean = false;
+    };
+
+    struct LoadedPlugin
+    {
+        juce::String notice;
+        int numInputs = 0, numOutputs = 0;
+        bool hasEditor = false, acceptsMidi = false, producesMidi = false;
+        double tailSeconds = 0.0;
+        int latency = 0;
+        int processId = 0;
+        std::vector<ParameterInfo> parameters;
+    };
+
+    enum class Exchange { answered, missed, down };
+
+    static constexpr int startTimeoutMs = 10000;
+    static constexpr int requestTimeoutMs = 5000;
+    /** A block unanswered this long (offline: hangTimeoutMs × 5) counts as a hang. */
+    static constexpr int hangTimeoutMs = 1500;
+
+    /** Starts the program and loads the plug-in in it; none, with error set, when either fails. */
+    static std::unique_ptr<SandboxSession> start (const juce::File& program, const juce::PluginDescription& description,
+                                                  const PluginLoader::Settings& settings, LoadedPlugin& loaded,
+                                                  juce::String& error);
+    /** Notices before this are dropped, except that the session went down. */
+    void setListener (Listener* newListener);
+    ~SandboxSession();
+
+    //============================================================================== audio thread
+    /** Sends the block (channels beyond numInputs are silence for the plug-in) and waits for
+        the answer: spinning up to spinMicros, then sleeping up to waitMicros in all (offline:
+        until it comes or the sandbox is down). On an answer the buffer and midi hold the
+        plug-in's output. */
+    Exchange process (juce::AudioBuffer<float>& buffer, int numInputs, juce::MidiBuffer& midi,
+                      const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, bool offline,
+                      std::int64_t spinMicros, std::int64_t waitMicros);
+    /** The latency the plug-in gave with its last answer (not checked). */
+    int getAnsweredLatency() const noexcept { return answeredLatency; }
+
+    //============================================================================== requests
+    std::optional<int> prepare (double sampleRate, int blockSize, bool offline);
+    void release();
+    std::optional<juce::MemoryBlock> getState();
+    bool setState (const juce::MemoryBlock& state);
+    void setParameter (int index, float value);
+    void showEditor (bool show);
+
+    bool isDown() const noexcept { return down.load(); }
+    /** Ends the process and reports it down (once). Any thread but the audio thread. */
+    void markDown();
+    int getProcessId() const noexcept { return processId; }
+    juce::String getMemoryName() const { return memoryName; }
+
+private:
+    class Watchdog;
+
+    SandboxSession() = default;
+
+    std::atomic<Listener*> listener { nullptr };
+    PrivatePipeFolder pipeFolder;
+    juce::ChildProcess child;
+    std::unique_ptr<WorkerConnection> connection;
+    SandboxMemory memory;
+    SandboxSignal requestSignal, replySignal;
+    SandboxBlock::Layout* block = nullptr;
+    juce::String memoryName;
+    int processId = 0;
+    std::unique_ptr<Watchdog> watchdog;
+
+    std::atomic<bool> down { false };
+    std::atomic<bool> downReported { false };
+    std::atomic<std::uint32_t> sentSeq { 0 };
+    std::atomic<bool> offlineMode { false };
+    int answeredLatency = 0;
+
+    std::mutex requestLock;
+    std::mutex replyLock;
+    std::condition_variable replyArrived;
+    juce::uint32 nextRequestId = 1, awaitedId = 0;
+    std::optional<juce::MemoryBlock> reply;
+
+    bool launch (const juce::File& program, juce::String& error);
+    bool createBlock();
+    std::optional<juce::MemoryBlock> request (SandboxMessage::Kind kind, juce::MemoryBlock payload, int timeoutMs);
+    void notify (SandboxMessage::Kind kind, juce::MemoryBlock payload);
+    void handleMessage (const juce::MemoryBlock& bytes);
+    bool waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline);
+    static bool readLoaded (SandboxPayloadReader& in, LoadedPlugin& loaded);
+
+    JUCE_DECLARE_NON_COPYABLE (SandboxSession)
+};

@@ -1,0 +1,278 @@
+#include "SandboxedPluginInstance.h"
+
+juce::AudioProcessor::BusesProperties SandboxedPluginInstance::busesFor (const SandboxSession::LoadedPlugin& loaded)
+{
+    juce::AudioProcessor::BusesProperties buses;
+    if (loaded.numInputs > 0)
+        buses = buses.withInput ("Input", juce::AudioChannelSet::canonicalChannelSet (loaded.numInputs), true);
+    return buses.withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (loaded.numOutputs), true);
+}
+
+SandboxedPluginInstance::Created SandboxedPluginInstance::create (const juce::File& program, const juce::PluginDescription& description,
+                                                                  const PluginLoader::Settings& settings)
+{
+    Created result;
+    SandboxSession::LoadedPlugin loaded;
+    auto session = SandboxSession::start (program, description, settings, loaded, result.error);
+    if (session == nullptr)
+        return result;
+
+    result.notice = loaded.notice;
+    result.instance.reset (new SandboxedPluginInstance (program, description, settings, loaded));
+    auto& instance = *result.instance;
+    instance.session = std::move (session);
+    instance.session->setListener (&instance);
+    instance.setNonRealtime (settings.nonRealtime);
+    instance.prepareToPlay (settings.sampleRate, settings.blockSize);
+    return result;
+}
+
+SandboxedPluginInstance::SandboxedPluginInstance (const juce::File& p, const juce::PluginDescription& d,
+                                                  const PluginLoader::Settings& s, const SandboxSession::LoadedPlugin& l)
+    : juce::AudioPluginInstance (busesFor (l)), program (p), description (d), settings (s), loaded (l)
+{
+    for (int i = 0; i < (int) loaded.parameters.size(); ++i)
+    {
+        auto parameter = std::make_unique<SandboxParameter> (i, loaded.parameters[(size_t) i]);
+        parameters.push_back (parameter.get());
+        addHostedParameter (std::move (parameter));
+    }
+    fallbackLatency = juce::jlimit (0, SandboxFallback::maxLatencySamples, loaded.latency);
+    setLatencySamples (fallbackLatency.load());
+    startTimerHz (30);
+}
+
+SandboxedPluginInstance::~SandboxedPluginInstance()
+{
+    stopTimer();
+    std::unique_ptr<SandboxSession> ending;
+    {
+        const juce::ScopedLock control (controlLock);
+        const juce::SpinLock::ScopedLockType lock (sessionLock);
+        ending = std::move (session);
+    }
+    ending.reset();
+    cancelPendingUpdate();
+}
+
+//============================================================================== audio
+void SandboxedPluginInstance::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    const juce::ScopedLock control (controlLock);
+    settings.sampleRate = newSampleRate;
+    settings.blockSize = maximumBlockSize;
+    setRateAndBufferSizeDetails (newSampleRate, maximumBlockSize);
+    fallback.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
+                      juce::jmin (maximumBlockSize, SandboxBlock::maxSamples), newSampleRate);
+    prepared = true;
+    if (session != nullptr)
+        if (const auto latency = session->prepare (newSampleRate, maximumBlockSize, isNonRealtime()))
+            sandboxLatencyChanged (*latency);
+}
+
+void SandboxedPluginInstance::releaseResources()
+{
+    const juce::ScopedLock control (controlLock);
+    prepared = false;
+    if (session != nullptr)
+        session->release();
+}
+
+void SandboxedPluginInstance::setNonRealtime (bool isNonRealtime) noexcept
+{
+    // The mode goes to the sandbox with every block.
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    settings.nonRealtime = isNonRealtime;
+}
+
+void SandboxedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int total = buffer.getNumSamples();
+    // Blocks longer than the shared block holds go in pieces (the events with the first).
+    for (int start = 0; start < total; start += SandboxBlock::maxSamples)
+    {
+        const int length = juce::jmin (SandboxBlock::maxSamples, total - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        processPiece (piece, midi);
+    }
+}
+
+void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi)
+{
+    fallback.pushInput (piece);
+    const int latency = fallbackLatency.load();
+
+    auto result = SandboxSession::Exchange::down;
+    {
+        const juce::SpinLock::ScopedTryLockType lock (sessionLock);
+        if (lock.isLocked() && session != nullptr && ! crashed.load())
+        {
+            const bool offline = isNonRealtime();
+            // Bounded even if the host never told the rate.
+            const double rate = juce::jmax (8000.0, getSampleRate());
+            const auto waitMicros = (std::int64_t) (piece.getNumSamples() / rate * 1.0e6 * waitShareOfBlock);
+            const auto* head = getPlayHead();
+            const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+            result = session->process (piece, getTotalNumInputChannels(), midi, position, offline, spinMicros, waitMicros);
+        }
+    }
+
+    if (result == SandboxSession::Exchange::answered)
+    {
+        fallback.acceptWet (piece, latency);
+        return;
+    }
+    if (result == SandboxSession::Exchange::missed)
+        missedBlocks.fetch_add (1, std::memory_order_relaxed);
+    fallback.replaceWithDry (piece, latency);
+}
+
+//============================================================================== state
+void SandboxedPluginInstance::keep (const juce::MemoryBlock& state)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    keptState = state;
+}
+
+juce::MemoryBlock SandboxedPluginInstance::getKeptState() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return keptState;
+}
+
+void SandboxedPluginInstance::getStateInformation (juce::MemoryBlock& destination)
+{
+    {
+        const juce::ScopedLock control (controlLock);
+        if (session != nullptr && ! crashed.load())
+        {
+            if (auto state = session->getState())
+            {
+                keep (*state);
+                destination = std::move (*state);
+                return;
+            }
+        }
+    }
+    destination = getKeptState();
+}
+
+void SandboxedPluginInstance::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::MemoryBlock state (data, (size_t) juce::jmax (0, sizeInBytes));
+    keep (state);
+    const juce::ScopedLock control (controlLock);
+    if (session != nullptr && ! crashed.load())
+        session->setState (state);
+}
+
+//============================================================================== the sandbox
+bool SandboxedPluginInstance::reload()
+{
+    const juce::ScopedLock control (controlLock);
+    SandboxSession::LoadedPlugin fresh;
+    auto started = SandboxSession::start (program, description, settings, fresh, lastError);
+    if (started == nullptr)
+        return false;
+
+    if (const auto state = getKeptState(); state.getSize() > 0)
+        started->setState (state);
+    if (prepared)
+        if (const auto latency = started->prepare (settings.sampleRate, settings.blockSize, isNonRealtime()))
+            sandboxLatencyChanged (*latency);
+    started->setListener (this);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (sessionLock);
+        std::swap (session, started);
+        crashed = session->isDown();
+    }
+    editorOpen = false;
+    started.reset();
+    lastError.clear();
+    return ! crashed.load();
+}
+
+void SandboxedPluginInstance::showSandboxEditor (bool show)
+{
+    if (! loaded.hasEditor || (show && crashed.load()))
+        return;
+    const juce::ScopedLock control (controlLock);
+    if (session != nullptr)
+        session->showEditor (show);
+    editorOpen = show;
+}
+
+int SandboxedPluginInstance::getSandboxProcessId() const
+{
+    const juce::SpinLock::ScopedLockType lock (sessionLock);
+    return session != nullptr ? session->getProcessId() : 0;
+}
+
+juce::String SandboxedPluginInstance::getSandboxMemoryName() const
+{
+    const juce::SpinLock::ScopedLockType lock (sessionLock);
+    return session != nullptr ? session->getMemoryName() : juce::String();
+}
+
+//============================================================================== notices
+void SandboxedPluginInstance::sandboxParameterChanged (int index, float value, const juce::String& text)
+{
+    if (juce::isPositiveAndBelow (index, (int) parameters.size()))
+    {
+        parameters[(size_t) index]->applyFromSandbox (value, text);
+        triggerAsyncUpdate();
+    }
+}
+
+void SandboxedPluginInstance::sandboxStateChanged (const juce::MemoryBlock& state)
+{
+    keep (state);
+}
+
+void SandboxedPluginInstance::sandboxLatencyChanged (int samples)
+{
+    // A plug-in claiming an impossible latency is held to what the dry path can follow.
+    reportedLatency = juce::jlimit (0, SandboxFallback::maxLatencySamples, samples);
+    triggerAsyncUpdate();
+}
+
+void SandboxedPluginInstance::sandboxEditorClosed()
+{
+    editorOpen = false;
+    changeToReport = true;
+    triggerAsyncUpdate();
+}
+
+void SandboxedPluginInstance::sandboxDown()
+{
+    crashed = true;
+    editorOpen = false;
+    changeToReport = true;
+    triggerAsyncUpdate();
+}
+
+void SandboxedPluginInstance::handleAsyncUpdate()
+{
+    const int latency = reportedLatency.exchange (-1);
+    if (latency >= 0 && latency != getLatencySamples())
+    {
+        fallbackLatency = latency;
+        setLatencySamples (latency);
+    }
+    for (auto* parameter : parameters)
+        if (parameter->takePendingNotice())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    if (changeToReport.exchange (false) && onSandboxChanged != nullptr)
+        onSandboxChanged();
+}
+
+void SandboxedPluginInstance::timerCallback()
+{
+    const juce::ScopedLock control (controlLock);
+    if (session == nullptr)
+        return;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->takePendingSend())
+            session->setParameter ((int) i, parameters[i]->getValue());
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "SandboxFallback.h"
+#include "SandboxParameter.h"
+#include "SandboxSession.h"
+
+/** A slot's plug-in running in a sandbox process, as an instance the chain uses like any
+    other. Each block goes through the shared block within the host's own block: no added
+    latency. When the answer is late or the sandbox is down, the slot plays its input delayed
+    by the plug-in's latency (SandboxFallback). A copy of the plug-in's state is kept from every
+    save, restore and "state changed" notice, because a dead sandbox cannot be asked for it;
+    reload starts a fresh sandbox with it.
+
+    Threads: processBlock on the audio thread (takes sessionLock only by trying); requests,
+    reload and the sandbox editor on the message thread (controlLock); the sandbox's notices
+    arrive on its pipe or watchdog thread and are carried to the message thread.
+    Locks: sessionLock guards the session pointer against the audio thread; controlLock keeps
+    requests and reloads one at a time; stateLock guards the kept state. */
+class SandboxedPluginInstance : public juce::AudioPluginInstance,
+                                private SandboxSession::Listener,
+                                private juce::AsyncUpdater,
+                                private juce::Timer
+{
+public:
+    /** Share of a block's period the audio thread waits for an answer. */
+    static constexpr double waitShareOfBlock = 0.5;
+    static constexpr std::int64_t spinMicros = 30;
+
+    struct Created
+    {
+        std::unique_ptr<SandboxedPluginInstance> instance;
+        juce::String error, notice;
+    };
+    /** Starts a sandbox with the plug-in loaded and prepared, or says why not. */
+    static Created create (const juce::File& program, const juce::PluginDescription& description,
+                           const PluginLoader::Settings& settings);
+
+    ~SandboxedPluginInstance() override;
+
+    //============================================================================== the framework's side
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
+    const juce::String getName() const override { return description.name; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    double getTailLengthSeconds() const override { return loaded.tailSeconds; }
+    bool acceptsMidi() const override { return loaded.acceptsMidi; }
+    bool producesMidi() const override { return loaded.producesMidi; }
+    /** The plug-in's editor opens in the sandbox (showSandboxEditor), not in this process. */
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override { return layout == getBusesLayout(); }
+
+    //============================================================================== the sandbox's side (message thread)
+    bool isCrashed() const noexcept { return crashed.load(); }
+    /** A fresh sandbox with the kept state; false (lastError set) when it does not start. */
+    bool reload();
+    juce::String getLastError() const { return lastError; }
+    bool hasSandboxEditor() const noexcept { return loaded.hasEditor; }
+    void showSandboxEditor (bool show);
+    bool isSandboxEditorOpen() const noexcept { return editorOpen.load(); }
+    /** Message thread: the editor was closed in the sandbox, or the sandbox went down. */
+    std::function<void()> onSandboxChanged;
+
+    juce::MemoryBlock getKeptState() const;
+    int getSandboxProcessId() const;
+    juce::String getSandboxMemoryName() const;
+    /** Blocks played dry because the answer came too late (not counting a sandbox that is down). */
+    int getMissedBlocks() const noexcept { return missedBlocks.load(); }
+
+private:
+    SandboxedPluginInstance (const juce::File& program, const juce::PluginDescription& description,
+                             const PluginLoader::Settings& settings, const SandboxSession::LoadedPlugin& loaded);
+
+    const juce::File program;
+    const juce::PluginDescription description;
+    PluginLoader::Settings settings;
+    const SandboxSession::LoadedPlugin loaded;
+    std::unique_ptr<SandboxSession> session;
+    juce::SpinLock sessionLock;
+    juce::CriticalSection controlLock;
+    SandboxFallback fallback;
+    std::vector<SandboxParameter*> parameters;
+
+    mutable std::mutex stateLock;
+    juce::MemoryBlock keptState;
+
+    std::atomic<bool> crashed { false }, editorOpen { false }, changeToReport { false };
+    std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 };
+    bool prepared = false;
+    juce::String lastError;
+
+    static BusesProperties busesFor (const SandboxSession::LoadedPlugin& loaded);
+    void keep (const juce::MemoryBlock& state);
+    void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi);
+
+    void sandboxParameterChanged (int index, float value, const juce::String& text) override;
+    void sandboxStateChanged (const juce::MemoryBlock& state) override;
+    void sandboxLatencyChanged (int samples) override;
+    void sandboxEditorClosed() override;
+    void sandboxDown() override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (SandboxedPluginInstance)
+};

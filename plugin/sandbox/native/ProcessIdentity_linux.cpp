@@ -1,0 +1,34 @@
+#include "../ProcessIdentity.h"
+
+#include <cstdio>
+#include <fstream>
+#include <signal.h>
+#include <string>
+#include <unistd.h>
+
+int ProcessIdentity::current()
+{
+    return (int) getpid();
+}
+
+bool ProcessIdentity::isRunning (int pid)
+{
+    if (pid <= 0 || kill (pid, 0) != 0)
+        return false;
+    // A zombie still answers kill(); its state in /proc says it has ended.
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/stat");
+    std::string line;
+    std::getline (status, line);
+    const auto close = line.rfind (')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+bool ProcessIdentity::terminate (int pid)
+{
+    return pid > 0 && kill (pid, SIGKILL) == 0;
+}
+
+bool ProcessIdentity::tieToThisProcess (int)
+{
+    return true;
+}

@@ -1,0 +1,294 @@
+#include "SlotHostWorker.h"
+
+#include "plugin/processor/PluginLoader.h"
+#include "plugin/sandbox/ProcessIdentity.h"
+#include "plugin/sandbox/SandboxBlock.h"
+
+using Kind = SandboxMessage::Kind;
+
+namespace
+{
+/** A state changed notice goes out at most this often; a dead sandbox loses at most this much. */
+constexpr juce::uint32 stateNoticePauseMs = 250;
+} // namespace
+
+SlotHostWorker::SlotHostWorker()
+{
+    formats.addDefaultFormats();
+}
+
+SlotHostWorker::~SlotHostWorker()
+{
+    alive->store (false);
+    stopTimer();
+    audioLoop.reset();
+    editorWindow.reset();
+    if (plugin != nullptr)
+        plugin->removeListener (this);
+    plugin.reset();
+}
+
+void SlotHostWorker::handleConnectionLost()
+{
+    juce::JUCEApplicationBase::quit();
+}
+
+void SlotHostWorker::handleMessageFromCoordinator (const juce::MemoryBlock& bytes)
+{
+    auto message = SandboxMessage::fromBlock (bytes);
+    if (! message.has_value())
+        return;
+    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive), m = std::move (*message)] {
+        if (auto a = weakAlive.lock(); a != nullptr && a->load())
+            handle (m);
+    });
+}
+
+void SlotHostWorker::handle (const SandboxMessage& message)
+{
+    SandboxPayloadReader in (message.payload);
+    switch (message.kind)
+    {
+        case Kind::load: load (message.id, in); break;
+        case Kind::prepare: prepare (message.id, in); break;
+        case Kind::release: release (message.id); break;
+        case Kind::getState: sendState (message.id, Kind::reply); break;
+        case Kind::setState: setState (message.id, in); break;
+        case Kind::setParameter: setParameter (in); break;
+        case Kind::showEditor: showEditor (in.readBool()); break;
+        case Kind::reply:
+        case Kind::parameterChanged:
+        case Kind::stateChanged:
+        case Kind::latencyChanged:
+        case Kind::editorClosed:
+        default: break;
+    }
+}
+
+void SlotHostWorker::send (Kind kind, juce::uint32 id, juce::MemoryBlock payload)
+{
+    sendMessageToCoordinator (SandboxMessage { kind, id, std::move (payload) }.toBlock());
+}
+
+//============================================================================== loading
+void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
+{
+    const auto descriptionXml = juce::parseXML (in.readString());
+    PluginLoader::Settings settings;
+    settings.sampleRate = in.readDouble (44100.0);
+    settings.blockSize = juce::jlimit (1, SandboxBlock::maxSamples, in.readInt (512));
+    settings.monoProcessing = in.readBool();
+    settings.nonRealtime = in.readBool();
+    const auto memoryName = in.readString();
+    const auto requestName = in.readString();
+    const auto replyName = in.readString();
+
+    juce::PluginDescription description;
+    juce::String error;
+    if (plugin != nullptr || ! in.ok() || descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
+        error = "bad load request";
+
+    PluginLoader::Result loaded;
+    if (error.isEmpty())
+    {
+        PluginLoader loader (formats);
+        loaded = loader.create (description, settings);
+        error = loaded.error;
+    }
+    if (error.isEmpty())
+    {
+        plugin = std::move (loaded.instance);
+        error = openBlock (memoryName, requestName, replyName);
+    }
+
+    SandboxPayloadWriter out;
+    out.writeBool (error.isEmpty()).writeString (error);
+    if (error.isEmpty())
+        describeLoaded (out, loaded.notice);
+    send (Kind::reply, id, out.take());
+    if (! error.isEmpty())
+        return;
+
+    plugin->addListener (this);
+    audioLoop = std::make_unique<SlotAudioLoop> (*static_cast<SandboxBlock::Layout*> (memory.data()), requestSignal,
+                                                 replySignal, *plugin, processLock);
+    juce::Thread::RealtimeOptions realtime;
+    realtime.priority = 8;
+    if (! audioLoop->startRealtimeThread (realtime))
+        audioLoop->startThread (juce::Thread::Priority::highest);
+    startTimerHz (30);
+}
+
+juce::String SlotHostWorker::openBlock (const juce::String& memoryName, const juce::String& requestName, const juce::String& replyName)
+{
+    if (! memory.openExisting (memoryName, SandboxBlock::totalBytes))
+        return "shared block unavailable";
+    auto& header = static_cast<SandboxBlock::Layout*> (memory.data())->header;
+    if (header.magic != SandboxBlock::magic || header.version != SandboxBlock::version)
+        return "shared block of another version";
+    if (! requestSignal.open (header.requestSeq, requestName, false) || ! replySignal.open (header.replySeq, replyName, false))
+        return "signals unavailable";
+    // Both processes have it mapped now: the name is no longer needed by anyone.
+    memory.unlinkName();
+    return {};
+}
+
+void SlotHostWorker::describeLoaded (SandboxPayloadWriter& out, const juce::String& notice)
+{
+    out.writeString (notice)
+        .writeInt (plugin->getTotalNumInputChannels())
+        .writeInt (plugin->getTotalNumOutputChannels())
+        .writeBool (plugin->hasEditor())
+        .writeBool (plugin->acceptsMidi())
+        .writeBool (plugin->producesMidi())
+        .writeDouble (plugin->getTailLengthSeconds())
+        .writeInt (plugin->getLatencySamples())
+        .writeInt (ProcessIdentity::current());
+
+    const auto& parameters = plugin->getParameters();
+    out.writeInt (parameters.size());
+    reportedValues = std::vector<std::atomic<float>> ((size_t) parameters.size());
+    parameterDirty.reset (new std::atomic<bool>[(size_t) parameters.size()]);
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        parameterDirty[(size_t) i] = false;
+        reportedValues[(size_t) i] = p->getValue();
+        out.writeString (p->getName (256))
+            .writeString (p->getLabel())
+            .writeDouble (p->getDefaultValue())
+            .writeDouble (p->getValue())
+            .writeInt (p->getNumSteps())
+            .writeBool (p->isDiscrete())
+            .writeBool (p->isBoolean())
+            .writeString (p->getCurrentValueAsText());
+    }
+}
+
+//============================================================================== requests
+void SlotHostWorker::prepare (juce::uint32 id, SandboxPayloadReader& in)
+{
+    const double sampleRate = in.readDouble (44100.0);
+    const int blockSize = juce::jlimit (1, SandboxBlock::maxSamples, in.readInt (512));
+    const bool nonRealtime = in.readBool();
+    if (plugin != nullptr && in.ok())
+    {
+        const std::lock_guard<std::mutex> lock (processLock);
+        plugin->setNonRealtime (nonRealtime);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+    send (Kind::reply, id, SandboxPayloadWriter().writeInt (plugin != nullptr ? plugin->getLatencySamples() : 0).take());
+}
+
+void SlotHostWorker::release (juce::uint32 id)
+{
+    if (plugin != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (processLock);
+        plugin->releaseResources();
+    }
+    send (Kind::reply, id);
+}
+
+void SlotHostWorker::sendState (juce::uint32 id, Kind kind)
+{
+    juce::MemoryBlock state;
+    if (plugin != nullptr)
+        plugin->getStateInformation (state);
+    if (state.getSize() > SandboxMessage::maxStateBytes)
+        state.reset();
+    stateDirty = false;
+    lastStateSentMs = juce::Time::getMillisecondCounter();
+    send (kind, id, SandboxPayloadWriter().writeBlock (state).take());
+}
+
+void SlotHostWorker::setState (juce::uint32 id, SandboxPayloadReader& in)
+{
+    const auto state = in.readBlock();
+    if (plugin != nullptr && in.ok())
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    send (Kind::reply, id);
+}
+
+void SlotHostWorker::setParameter (SandboxPayloadReader& in)
+{
+    const int index = in.readInt (-1);
+    const auto value = (float) in.readDouble();
+    if (plugin == nullptr || ! in.ok() || ! juce::isPositiveAndBelow (index, plugin->getParameters().size()))
+        return;
+    // The host knows this value already: not echoed back.
+    applyingHostChange = true;
+    plugin->getParameters()[index]->setValue (juce::jlimit (0.0f, 1.0f, value));
+    applyingHostChange = false;
+    reportedValues[(size_t) index] = value;
+    stateDirty = true;
+}
+
+void SlotHostWorker::showEditor (bool show)
+{
+    if (! show || plugin == nullptr)
+    {
+        editorWindow.reset();
+        return;
+    }
+    if (editorWindow != nullptr)
+    {
+        editorWindow->toFront (true);
+        return;
+    }
+    auto* editor = plugin->createEditorIfNeeded();
+    if (editor == nullptr)
+    {
+        send (Kind::editorClosed, 0);
+        return;
+    }
+    editorWindow = std::make_unique<SlotEditorWindow> (editor, plugin->getName(), [this] {
+        // Deleted after the click that closes it has been handled.
+        juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive)] {
+            if (auto a = weakAlive.lock(); a != nullptr && a->load())
+            {
+                editorWindow.reset();
+                send (Kind::editorClosed, 0);
+            }
+        });
+    });
+}
+
+//============================================================================== the plug-in's own changes
+void SlotHostWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+{
+    if (applyingHostChange.load() || ! juce::isPositiveAndBelow (index, (int) reportedValues.size()))
+        return;
+    reportedValues[(size_t) index] = value;
+    parameterDirty[(size_t) index] = true;
+    anyParameterDirty = true;
+    stateDirty = true;
+}
+
+void SlotHostWorker::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.latencyChanged)
+        latencyDirty = true;
+    if (details.nonParameterStateChanged || details.programChanged || details.parameterInfoChanged)
+        stateDirty = true;
+}
+
+void SlotHostWorker::timerCallback()
+{
+    if (plugin == nullptr)
+        return;
+    if (anyParameterDirty.exchange (false))
+    {
+        const auto& parameters = plugin->getParameters();
+        for (size_t i = 0; i < reportedValues.size() && (int) i < parameters.size(); ++i)
+            if (parameterDirty[i].exchange (false))
+                send (Kind::parameterChanged, 0, SandboxPayloadWriter().writeInt ((int) i)
+                                                      .writeDouble (reportedValues[i].load())
+                                                      .writeString (parameters[(int) i]->getCurrentValueAsText())
+                                                      .take());
+    }
+    if (latencyDirty.exchange (false))
+        send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (plugin->getLatencySamples()).take());
+    if (stateDirty.load() && juce::Time::getMillisecondCounter() - lastStateSentMs >= stateNoticePauseMs)
+        sendState (0, Kind::stateChanged);
+}

@@ -1,0 +1,274 @@
+// Slots whose plug-in runs in a sandbox process: the real worker program, real shared memory
+// and fixture plug-ins that crash, hang or take too long while processing.
+#include "plugin/common/UiText.h"
+#include "plugin/sandbox/ProcessIdentity.h"
+#include "plugin/sandbox/SandboxMemory.h"
+#include "support/PeerProcess.h"
+#include "support/StateHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 1024;
+constexpr float input = 0.1f;
+
+/** The host's audio thread: one block per block period, each timed, each output's gain noted. */
+class PacedAudioThread : public juce::Thread
+{
+public:
+    PacedAudioThread (VintaroAudioProcessor& p, int numBlocks)
+        : juce::Thread ("test audio"), processor (p), gains ((size_t) numBlocks), micros ((size_t) numBlocks)
+    {
+    }
+
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const double periodMs = blockSize * 1000.0 / sampleRate;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        for (size_t b = 0; b < gains.size() && ! threadShouldExit(); ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, blockSize);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            processor.processBlock (buffer, midi);
+            micros[b] = (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0;
+            gains[b] = buffer.getSample (0, blockSize - 1) / input;
+            done = (int) b + 1;
+            next += periodMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0)
+                juce::Thread::sleep ((int) wait);
+        }
+    }
+
+    VintaroAudioProcessor& processor;
+    std::vector<float> gains;
+    std::vector<double> micros;
+    std::atomic<int> done { 0 };
+};
+
+class SandboxedSlotTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<VintaroAudioProcessor> processor = makeTestProcessor();
+
+    void SetUp() override
+    {
+        processor->setSandboxProgram (TestPlugins::bundledWorker());
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Adds a fixture in-process, sets its parameters, then moves it into a sandbox if asked. */
+    int add (const juce::String& fixture, std::vector<float> parameters, bool sandboxed)
+    {
+        EXPECT_TRUE (processor->addPluginToChain (TestPlugins::describe (fixture))) << processor->getLastLoadError();
+        const int index = processor->getNumSlots() - 1;
+        for (int i = 0; i < (int) parameters.size(); ++i)
+            setPluginParameter (*processor->getSlotInstance (index), i, parameters[(size_t) i]);
+        if (sandboxed)
+        {
+            EXPECT_TRUE (processor->setSlotSandboxed (index, true)) << processor->getLastLoadError();
+        }
+        return index;
+    }
+
+    float gainOfOneBlock()
+    {
+        const auto out = processConstant (*processor, blockSize, blockSize, input, input);
+        return out.getSample (0, blockSize - 1) / input;
+    }
+
+    static double blockPeriodMicros() { return blockSize * 1.0e6 / sampleRate; }
+};
+
+float fraction (float normalisedTimesThousand) { return normalisedTimesThousand / 1000.0f; }
+} // namespace
+
+TEST_F (SandboxedSlotTest, SandboxedGainIsSampleIdenticalToTheSameSlotInProcess)
+{
+    auto inProcess = makeTestProcessor();
+    inProcess->prepareToPlay (sampleRate, blockSize);
+    ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*inProcess->getSlotInstance (0), 0, 0.8f);
+    add ("VintaroTestGain", { 0.8f }, true);
+    ASSERT_NE (processor->getSlotSandbox (0), nullptr);
+
+    // Offline, every block waits for its answer: the comparison does not depend on timing.
+    processor->setNonRealtime (true);
+    inProcess->setNonRealtime (true);
+    juce::Random random (7);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        auto a = makeStereoBuffer (blockSize, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
+        juce::AudioBuffer<float> b (a);
+        processor->processBlock (a, midi);
+        inProcess->processBlock (b, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
+    }
+    EXPECT_EQ (processor->getSlotSandbox (0)->getMissedBlocks(), 0);
+}
+
+TEST_F (SandboxedSlotTest, ParametersReachTheSandboxAndStateComesBack)
+{
+    add ("VintaroTestGain", {}, true);
+    auto* sandbox = processor->getSlotSandbox (0);
+    ASSERT_NE (sandbox, nullptr);
+    processor->setNonRealtime (true);
+    EXPECT_NEAR (gainOfOneBlock(), 1.0f, 1.0e-5f);
+
+    sandbox->getParameters()[0]->setValue (0.9f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (gainOfOneBlock() - 1.8f) < 1.0e-4f; }));
+
+    // The plug-in's own state carries the value back, and the host keeps a copy of it.
+    juce::MemoryBlock state;
+    sandbox->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+    EXPECT_EQ (sandbox->getKeptState(), state);
+}
+
+TEST_F (SandboxedSlotTest, CrashInsideProcessingLeavesTheHostAndTheOtherSlotsRunning)
+{
+    add ("VintaroTestGain", { 0.75f }, false);                                    // × 1.5
+    const int crashing = add ("VintaroTestCrashInProcess", { 0.75f, fraction (40.0f) }, true); // × 1.5, crashes after 40 blocks
+    add ("VintaroTestGain", { 0.25f }, false);                                    // × 0.5
+    ASSERT_NE (processor->getSlotSandbox (crashing), nullptr);
+    const int sandboxPid = processor->getSlotSandbox (crashing)->getSandboxProcessId();
+
+    PacedAudioThread audio (*processor, 150);
+    audio.startThread (juce::Thread::Priority::highest);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.isThreadRunning(); }, 20000));
+
+    ASSERT_EQ (audio.done.load(), 150);
+    EXPECT_NEAR (audio.gains[20], 1.125f, 1.0e-4f);
+    // After the crash the slot passes its input; the slots around it still process.
+    EXPECT_NEAR (audio.gains.back(), 0.75f, 1.0e-4f);
+    for (size_t b = 0; b < audio.micros.size(); ++b)
+        EXPECT_LT (audio.micros[b], blockPeriodMicros()) << "block " << b << " was late";
+    EXPECT_TRUE (processor->isSlotCrashed (crashing));
+    EXPECT_FALSE (ProcessIdentity::isRunning (sandboxPid));
+}
+
+TEST_F (SandboxedSlotTest, HangInsideProcessingIsEndedAndTheSlotPlaysDry)
+{
+    const int hanging = add ("VintaroTestHangInProcess", { 0.75f, fraction (10.0f) }, true);
+    const int sandboxPid = processor->getSlotSandbox (hanging)->getSandboxProcessId();
+
+    PacedAudioThread audio (*processor, 180);
+    audio.startThread (juce::Thread::Priority::highest);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.isThreadRunning(); }, 20000));
+
+    ASSERT_EQ (audio.done.load(), 180);
+    EXPECT_NEAR (audio.gains[5], 1.5f, 1.0e-4f);
+    EXPECT_NEAR (audio.gains.back(), 1.0f, 1.0e-4f);
+    for (size_t b = 0; b < audio.micros.size(); ++b)
+        EXPECT_LT (audio.micros[b], blockPeriodMicros()) << "block " << b << " was late";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotCrashed (hanging); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (sandboxPid); }, 5000));
+}
+
+TEST_F (SandboxedSlotTest, RemovingASlotWhoseSandboxHangsLosesNothing)
+{
+    add ("VintaroTestGain", { 0.75f }, false);
+    const int hanging = add ("VintaroTestHangInProcess", { 0.5f, fraction (2.0f) }, true);
+    const int sandboxPid = processor->getSlotSandbox (hanging)->getSandboxProcessId();
+    for (int i = 0; i < 4; ++i)
+        gainOfOneBlock(); // now stuck inside the plug-in
+
+    const auto start = juce::Time::getMillisecondCounter();
+    processor->removeSlot (hanging);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_FALSE (ProcessIdentity::isRunning (sandboxPid));
+    ASSERT_EQ (processor->getNumSlots(), 1);
+    EXPECT_NEAR (gainOfOneBlock(), 1.5f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, ReloadRunsTheSlotAgainWithItsLastState)
+{
+    add ("VintaroTestGain", { 0.8f }, true);
+    auto* sandbox = processor->getSlotSandbox (0);
+    processor->setNonRealtime (true);
+    EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
+
+    ASSERT_TRUE (ProcessIdentity::terminate (sandbox->getSandboxProcessId()));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotCrashed (0); }, 5000));
+    EXPECT_NEAR (gainOfOneBlock(), 1.0f, 1.0e-4f);
+
+    ASSERT_TRUE (processor->reloadSlot (0)) << sandbox->getLastError();
+    EXPECT_FALSE (processor->isSlotCrashed (0));
+    EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, TheChoiceIsSavedAndRestoredAndOlderStatesStayInProcess)
+{
+    add ("VintaroTestGain", { 0.8f }, true);
+    add ("VintaroTestGain", { 0.7f }, false);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto xml = savedState (*processor);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->getChildElement (0)->getBoolAttribute ("sandboxed"));
+    EXPECT_FALSE (xml->getChildElement (1)->hasAttribute ("sandboxed"));
+
+    auto restored = makeTestProcessor();
+    restored->setSandboxProgram (TestPlugins::bundledWorker());
+    restored->prepareToPlay (sampleRate, blockSize);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (restored->getNumSlots(), 2);
+    EXPECT_NE (restored->getSlotSandbox (0), nullptr);
+    EXPECT_EQ (restored->getSlotSandbox (1), nullptr);
+    restored->setNonRealtime (true);
+    const auto out = processConstant (*restored, blockSize, blockSize, input, input);
+    EXPECT_NEAR (out.getSample (0, 10) / input, 1.6f * 1.4f, 1.0e-4f);
+
+    // Back in the host: the same sound, the choice cleared.
+    ASSERT_TRUE (restored->setSlotSandboxed (0, false));
+    EXPECT_EQ (restored->getSlotSandbox (0), nullptr);
+    EXPECT_FALSE (restored->isSlotSandboxChosen (0));
+    const auto again = processConstant (*restored, blockSize, blockSize, input, input);
+    EXPECT_NEAR (again.getSample (0, 10) / input, 1.6f * 1.4f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, WithoutTheSandboxProgramTheSlotStaysInProcessAndSaysWhy)
+{
+    processor->setSandboxProgram (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-sandbox"));
+    add ("VintaroTestGain", { 0.8f }, false);
+    EXPECT_TRUE (processor->setSlotSandboxed (0, true));
+    EXPECT_EQ (processor->getSlotSandbox (0), nullptr);
+    EXPECT_TRUE (processor->isSlotSandboxChosen (0));
+    EXPECT_TRUE (processor->getPendingNotice().contains (UiText::str (UiText::sandboxProgramMissing)));
+    EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, TheProcessAndItsMemoryGoWithTheSlot)
+{
+    add ("VintaroTestGain", {}, true);
+    auto* sandbox = processor->getSlotSandbox (0);
+    const int pid = sandbox->getSandboxProcessId();
+    const auto memoryName = sandbox->getSandboxMemoryName();
+    EXPECT_TRUE (ProcessIdentity::isRunning (pid));
+    // Unnamed as soon as both sides have it: nothing is left behind however they end.
+    EXPECT_FALSE (SandboxMemory::nameExists (memoryName));
+
+    processor->removeSlot (0);
+    EXPECT_FALSE (ProcessIdentity::isRunning (pid));
+}
+
+TEST_F (SandboxedSlotTest, TheSandboxEndsWhenItsHostIsKilled)
+{
+    PeerProcess peer ({ VINTARO_SANDBOX_PEER, TestPlugins::bundledWorker().getFullPathName() });
+    ASSERT_TRUE (peer.isStarted());
+    const auto line = peer.readLine();
+    ASSERT_TRUE (line.startsWith ("sandbox ")) << line;
+    const int pid = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    ASSERT_TRUE (ProcessIdentity::isRunning (pid));
+
+    peer.kill();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 5000));
+}
