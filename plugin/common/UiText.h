@@ -17,6 +17,7 @@ inline constexpr const char* monoNotice =
     u8"若想让它直接处理单一声道信号，可在工具栏把声道切换为“单”。";
 
 //============================================================================== sandboxed slots
+inline constexpr const char* sandboxNoticeTitle = u8"独立进程运行";
 inline constexpr const char* sandboxProgramMissing = u8"插件包里缺少独立进程程序，这个插件已改在宿主进程中运行。";
 inline constexpr const char* sandboxStartFailed = u8"独立进程未能启动这个插件";
 inline constexpr const char* runInSandbox = u8"在独立进程中运行";

@@ -10,6 +10,7 @@ const juce::Colour armedAudible (0xFF57BEEF);
 const juce::Colour armedSilent (0xFFFF7BAC);
 const juce::Colour missingRed (0xFFE05555);
 const juce::Colour missingName (0xFFC05070);
+const juce::Colour normalName (0xFF594853);
 } // namespace
 
 ChainSlotRowComponent::ChainSlotRowComponent (int index, const juce::String& name, bool isEnabled, bool isFadeEnabled,
@@ -19,7 +20,7 @@ ChainSlotRowComponent::ChainSlotRowComponent (int index, const juce::String& nam
     nameLabel.setText (name, juce::dontSendNotification);
     nameLabel.setInterceptsMouseClicks (false, false); // clicks on the name are the row's
     nameLabel.setMinimumHorizontalScale (1.0f);         // long names are cut, not squeezed
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF594853));
+    nameLabel.setColour (juce::Label::textColourId, normalName);
     nameLabel.setFont (juce::Font (13.0f));
     addAndMakeVisible (nameLabel);
 
@@ -68,9 +69,22 @@ void ChainSlotRowComponent::setMissing (bool isMissing)
     if (isMissing == missing)
         return;
     missing = isMissing;
-    fadeButton.setEnabled (! missing);
-    if (missing)
-        nameLabel.setColour (juce::Label::textColourId, missingName);
+    applyPlaceholderLook();
+}
+
+void ChainSlotRowComponent::setCrashed (bool isCrashed)
+{
+    if (isCrashed == crashed)
+        return;
+    crashed = isCrashed;
+    applyPlaceholderLook();
+}
+
+void ChainSlotRowComponent::applyPlaceholderLook()
+{
+    // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded.
+    fadeButton.setEnabled (! placeholderLook());
+    nameLabel.setColour (juce::Label::textColourId, placeholderLook() ? missingName : normalName);
     resized();
     repaint();
 }
@@ -120,7 +134,7 @@ void ChainSlotRowComponent::resized()
     inner.removeFromRight (2);
     fadeButton.setBounds (inner.removeFromRight (22).withSizeKeepingCentre (22, 22));
     inner.removeFromRight (2);
-    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (missing ? 50 : 0)), juce::jmax (0, getHeight() - 4));
+    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (placeholderLook() ? 50 : 0)), juce::jmax (0, getHeight() - 4));
     if (renameEditor != nullptr)
         renameEditor->setBounds (nameLabel.getBounds());
 }
@@ -129,11 +143,13 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
 {
     paintBackground (g);
     paintPowerSquare (g);
-    if (missing)
+    if (placeholderLook())
     {
         g.setColour (missingRed);
         g.setFont (juce::Font (11.0f));
-        g.drawText (UiText::str (u8"未安装"), juce::Rectangle<int> (getWidth() - 96, 0, 50, getHeight()),
+        // The crash text stays clear of the disabled "●".
+        g.drawText (UiText::str (crashed ? UiText::slotCrashed : u8"未安装"),
+                    juce::Rectangle<int> (getWidth() - (crashed ? 104 : 96), 0, 50, getHeight()),
                     juce::Justification::centredRight, true);
     }
 }
@@ -142,7 +158,7 @@ void ChainSlotRowComponent::paintBackground (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     juce::uint32 top = 0xFFFFF2F7, bottom = 0xFFFFECF3;
-    if (missing)
+    if (placeholderLook())
         std::tie (top, bottom) = hovered ? std::pair { 0xFFFFE4ECu, 0xFF372428u } : std::pair { 0xFF38262Au, 0xFF302024u };
     else if (editorOpen)
         std::tie (top, bottom) = std::pair { 0xFFFFE3EEu, 0xFFFFD9E7u };
@@ -151,7 +167,7 @@ void ChainSlotRowComponent::paintBackground (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (top), 1.0f, juce::Colour (bottom), h - 1.0f));
     g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 6.0f);
 
-    if (missing)
+    if (placeholderLook())
         g.setColour (missingRed.withAlpha (hovered ? 0.95f : 0.75f));
     else if (editorOpen)
         g.setColour (juce::Colour (0xFFFF9EC4).withAlpha (0.75f));
@@ -159,9 +175,9 @@ void ChainSlotRowComponent::paintBackground (juce::Graphics& g) const
         g.setColour (juce::Colours::white.withAlpha (hovered ? 0.16f : 0.07f));
     g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 6.0f, 1.0f);
 
-    if (editorOpen || missing)
+    if (editorOpen || placeholderLook())
     {
-        g.setColour (missing ? missingRed : juce::Colour (0xFFFF9EC4));
+        g.setColour (placeholderLook() ? missingRed : juce::Colour (0xFFFF9EC4));
         g.fillRoundedRectangle (2.5f, 6.0f, 2.0f, h - 12.0f, 1.0f);
     }
 }
@@ -170,17 +186,17 @@ void ChainSlotRowComponent::paintPowerSquare (juce::Graphics& g) const
 {
     const float a = (float) ((getHeight() - 18) / 2);
     const juce::Rectangle<float> square (6.0f, a, 18.0f, 18.0f);
-    if (enabled && ! missing)
+    if (enabled && ! placeholderLook())
     {
         juce::ColourGradient on (juce::Colour (0xFF2E6E9E), 0.0f, a, juce::Colour (0xFF7FC8F8), 0.0f, a + 18.0f, false);
         on.addColour (0.55, juce::Colour (0xFF7FC8F8));
         g.setGradientFill (on);
     }
     else
-        g.setColour (juce::Colour (missing ? 0xFFFFE0E6 : 0xFFDCC4D0));
+        g.setColour (juce::Colour (placeholderLook() ? 0xFFFFE0E6 : 0xFFDCC4D0));
     g.fillRoundedRectangle (square, 3.0f);
 
-    if (missing)
+    if (placeholderLook())
     {
         g.setColour (missingRed);
         g.drawLine (10.0f, a + 4.0f, 20.0f, a + 14.0f, 1.4f);
@@ -238,7 +254,7 @@ void ChainSlotRowComponent::mouseUp (const juce::MouseEvent& e)
         if (onOpenEditor)
             onOpenEditor (slotIndex);
     }
-    else if (x <= 25 && ! missing)
+    else if (x <= 25 && ! placeholderLook())
     {
         enabled = ! enabled;
         repaint();

@@ -45,6 +45,9 @@ public:
     /** Whether the slot's effect is heard now (current mix above 0.001). */
     void setRampActive (bool active);
     void setMissing (bool isMissing);
+    /** The slot's sandbox went down: drawn like a placeholder, with its own text. */
+    void setCrashed (bool isCrashed);
+    bool isCrashed() const { return crashed; }
     void startRenaming();
 
     void paint (juce::Graphics&) override;
@@ -64,6 +67,7 @@ private:
     bool rampActive = false;
     bool hovered = false;
     bool missing = false;
+    bool crashed = false;
     juce::Label nameLabel;
     std::unique_ptr<juce::TextEditor> renameEditor;
     juce::TextButton fadeButton { juce::CharPointer_UTF8 ("\xe2\x97\x8f") };
@@ -74,6 +78,8 @@ private:
 
     int mouseYInParent (const juce::MouseEvent&) const;
     void applyFadeColour();
+    void applyPlaceholderLook();
+    bool placeholderLook() const { return missing || crashed; }
     void endRenaming (bool commit);
     void paintBackground (juce::Graphics&) const;
     void paintPowerSquare (juce::Graphics&) const;

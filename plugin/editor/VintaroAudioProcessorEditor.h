@@ -67,6 +67,8 @@ public:
     void beginHotkeyCapture (bool start, int index);
     void showNotice (const juce::String& title, const juce::String& message);
     void showLoadResult (bool success, const juce::String& name);
+    /** After a slot moved into or out of a sandbox, or was reloaded: the failure or the notice. */
+    void showSlotChangeResult (bool success, const juce::String& name);
     void updateMonoButtonText();
     void updatePluginCountText();
     void openScanPathsDialog();
@@ -188,6 +190,8 @@ private:
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);
     void moveSlotTo (int from, int to);
     void removeSlotFromMenu (int index);
+    void setSlotSandboxedFromMenu (int index, bool sandboxed);
+    void reloadSlotFromMenu (int index);
     void showHotkeyMenu (bool start, juce::Point<int> screenPosition);
     void finishHotkeyCapture (HotkeyCaptureComponent*, bool start, int index, const juce::String& slotName,
                               const HotkeyCombo&, bool cancelled);

@@ -62,6 +62,21 @@ void VintaroAudioProcessorEditor::showLoadResult (bool success, const juce::Stri
     }
 }
 
+void VintaroAudioProcessorEditor::showSlotChangeResult (bool success, const juce::String& name)
+{
+    if (! success)
+    {
+        showLoadResult (false, name);
+        return;
+    }
+    const auto notice = processor.getPendingNotice();
+    if (notice.isNotEmpty())
+    {
+        processor.clearPendingNotice();
+        showNotice (str (UiText::sandboxNoticeTitle), notice);
+    }
+}
+
 void VintaroAudioProcessorEditor::showMissingReport()
 {
     const auto names = processor.getMissingReport();

@@ -32,6 +32,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
                                                             processor.isSlotFadeEnabled (i), i == openEditorSlot);
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setMissing (processor.isSlotMissing (i));
+        row->setCrashed (processor.isSlotCrashed (i));
         setUpRow (*row);
         addAndMakeVisible (*row);
         slotRows.push_back (std::move (row));
@@ -90,6 +91,13 @@ void VintaroAudioProcessorEditor::refreshRows()
         const int i = row->getSlotIndex();
         row->updateFadeButton (processor.isSlotFadeEnabled (i));
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
+        row->setCrashed (processor.isSlotCrashed (i));
+    }
+    // A sandbox's editor window closes in its own process (or with the sandbox).
+    if (auto* sandbox = processor.getSlotSandbox (openEditorSlot); sandbox != nullptr && ! sandbox->isSandboxEditorOpen())
+    {
+        openEditorSlot = -1;
+        rebuildChainRack();
     }
 }
 
@@ -107,6 +115,10 @@ void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> s
     juce::PopupMenu menu;
     menu.setLookAndFeel (&customLookAndFeel);
     menu.addItem (1, str (u8"重命名"));
+    const bool sandboxed = processor.isSlotSandboxChosen (index);
+    menu.addItem (3, str (sandboxed ? UiText::runInHost : UiText::runInSandbox));
+    if (processor.isSlotCrashed (index))
+        menu.addItem (4, str (UiText::reloadSlot));
     menu.addSeparator();
     menu.addItem (2, str (u8"移除"));
     juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
@@ -121,6 +133,10 @@ void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> s
         }
         else if (result == 2)
             self->removeSlotFromMenu (index);
+        else if (result == 3)
+            self->setSlotSandboxedFromMenu (index, ! self->processor.isSlotSandboxChosen (index));
+        else if (result == 4)
+            self->reloadSlotFromMenu (index);
     });
 }
 
@@ -132,6 +148,23 @@ void VintaroAudioProcessorEditor::removeSlotFromMenu (int index)
         --openEditorSlot;
     processor.removeSlot (index);
     rebuildChainRack();
+}
+
+void VintaroAudioProcessorEditor::setSlotSandboxedFromMenu (int index, bool sandboxed)
+{
+    if (index == openEditorSlot)
+        closePluginEditorWindow();
+    const auto name = processor.getSlotDisplayName (index);
+    const bool ok = processor.setSlotSandboxed (index, sandboxed);
+    rebuildChainRack();
+    showSlotChangeResult (ok, name);
+}
+
+void VintaroAudioProcessorEditor::reloadSlotFromMenu (int index)
+{
+    const bool ok = processor.reloadSlot (index);
+    rebuildChainRack();
+    showSlotChangeResult (ok, processor.getSlotDisplayName (index));
 }
 
 void VintaroAudioProcessorEditor::moveSlotTo (int from, int to)
@@ -172,7 +205,12 @@ void VintaroAudioProcessorEditor::openPluginEditorWindow (int index)
         return;
 
     openEditorSlot = index;
-    if (auto* pluginEditor = instance->createEditorIfNeeded())
+    if (auto* sandbox = dynamic_cast<SandboxedPluginInstance*> (instance))
+    {
+        // Its editor is a window of the sandbox process.
+        sandbox->showSandboxEditor (true);
+    }
+    else if (auto* pluginEditor = instance->createEditorIfNeeded())
     {
         hostedEditor = pluginEditor;
         editorWindow = std::make_unique<PluginEditorWindow> (processor.getSlotDisplayName (index), *pluginEditor);
@@ -199,6 +237,8 @@ void VintaroAudioProcessorEditor::destroyPluginEditorWindow()
 
 void VintaroAudioProcessorEditor::closePluginEditorWindow()
 {
+    if (auto* sandbox = processor.getSlotSandbox (openEditorSlot))
+        sandbox->showSandboxEditor (false);
     destroyPluginEditorWindow();
     if (openEditorSlot != -1)
     {

@@ -1,6 +1,7 @@
 // The chain rack as a user works it: rows dragged, renamed, switched, removed; the hosted
 // plug-in's window; arming and running a ramp from the card and from a captured hotkey.
 #include "plugin/common/UiText.h"
+#include "plugin/sandbox/ProcessIdentity.h"
 #include "support/EditorSession.h"
 #include "support/KeyboardInput.h"
 #include "support/PixelChecks.h"
@@ -135,8 +136,8 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems ("rack-row-menu");
-    ASSERT_EQ (items.size(), 2);
-    EditorSession::chooseMenuItem (*items[1]);
+    ASSERT_EQ (items.size(), 3); // rename, run in its own process, remove
+    EditorSession::chooseMenuItem (*items[2]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (names(), "Lead");
     EXPECT_EQ (editor().getNumRows(), 1);
@@ -168,8 +169,8 @@ TEST_F (ChainRackTest, APluginsWindowOpensAfterAnAddAndStaysWithItsSlot)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 1; }));
     session->click (row (0).getMenuButton());
     auto items = EditorSession::openMenuItems();
-    ASSERT_EQ (items.size(), 2);
-    EditorSession::chooseMenuItem (*items[1]);
+    ASSERT_EQ (items.size(), 3);
+    EditorSession::chooseMenuItem (*items[2]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (editor().getOpenEditorSlot(), 0);
     EXPECT_NE (editor().getEditorWindow(), nullptr);
@@ -312,4 +313,41 @@ TEST_F (ChainRackTest, APlaceholderRowIsDrawnRedAndCannotBeSwitched)
         const auto r = missing.getBounds();
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
     }
+}
+
+TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndReloads)
+{
+    SKIP_WITHOUT_DESKTOP();
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*processor().getSlotInstance (0), 0, 0.8f);
+    processor().setNonRealtime (true); // every block waits for its answer: the gains below do not depend on timing
+    session->open();
+
+    session->click (row (0).getMenuButton());
+    auto items = EditorSession::openMenuItems ("rack-row-menu-sandbox");
+    ASSERT_EQ (items.size(), 3);
+    EditorSession::chooseMenuItem (*items[1]);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotSandbox (0) != nullptr; }, 10000));
+    EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
+
+    // The sandbox dies: the row turns into a placeholder with its own text; the slot plays dry.
+    ASSERT_TRUE (ProcessIdentity::terminate (processor().getSlotSandbox (0)->getSandboxProcessId()));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isCrashed(); }, 5000));
+    EXPECT_FALSE (row (0).getFadeButton().isEnabled());
+    EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.0f, 1.0e-4f);
+    if (DesktopInput::hasWindowManager())
+    {
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
+        const auto shot = session->screenshot ("rack-sandbox-crashed");
+        const auto r = row (0).getBounds();
+        EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
+    }
+
+    session->click (row (0).getMenuButton());
+    items = EditorSession::openMenuItems ("rack-row-menu-crashed");
+    ASSERT_EQ (items.size(), 4); // rename, back into the host, reload, remove
+    EditorSession::chooseMenuItem (*items[2]);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isCrashed(); }, 10000));
+    EXPECT_TRUE (row (0).getFadeButton().isEnabled());
+    EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
 }
