@@ -41,9 +41,9 @@ void WorkerConnection::start()
     sendMessage ({ startMessage, (size_t) specialMessageSize });
 }
 
-void WorkerConnection::stop()
+void WorkerConnection::stop (bool workerEnded)
 {
-    if (! isLost())
+    if (! isLost() && ! workerEnded)
         sendMessage ({ killMessage, (size_t) specialMessageSize });
     disconnect();
 }

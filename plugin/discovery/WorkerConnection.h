@@ -25,9 +25,9 @@ public:
 
     /** Sends the start message and begins pinging. */
     void start();
-    /** Asks the worker to quit (not when it is lost: a write to a pipe whose worker is gone
-        would wait for a new client on Windows) and disconnects. */
-    void stop();
+    /** Asks the worker to quit (not when it is lost or known to be ended: a write to a pipe
+        whose worker is gone would wait for a new client on Windows) and disconnects. */
+    void stop (bool workerEnded = false);
     bool isLost() const { return lostReported.load(); }
 
 private:

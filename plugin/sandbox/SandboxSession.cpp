@@ -73,12 +73,12 @@ void SandboxSession::setListener (Listener* newListener)
 SandboxSession::~SandboxSession()
 {
     // Going away on purpose is not a crash: nothing is reported from here on.
-    downReported = true;
+    const bool alreadyEnded = downReported.exchange (true);
     listener = nullptr;
     watchdog.reset();
     if (connection != nullptr)
     {
-        connection->stop();
+        connection->stop (alreadyEnded);
         connection.reset();
     }
     // A sandbox told to quit has gone within moments; one stuck in its plug-in is ended.

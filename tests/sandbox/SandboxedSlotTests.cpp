@@ -184,7 +184,7 @@ TEST_F (SandboxedSlotTest, RemovingASlotWhoseSandboxHangsLosesNothing)
     const auto start = juce::Time::getMillisecondCounter();
     processor->removeSlot (hanging);
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
-    EXPECT_FALSE (ProcessIdentity::isRunning (sandboxPid));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (sandboxPid); }, 3000));
     ASSERT_EQ (processor->getNumSlots(), 1);
     EXPECT_NEAR (gainOfOneBlock(), 1.5f, 1.0e-4f);
 }
@@ -253,11 +253,16 @@ TEST_F (SandboxedSlotTest, TheProcessAndItsMemoryGoWithTheSlot)
     const int pid = sandbox->getSandboxProcessId();
     const auto memoryName = sandbox->getSandboxMemoryName();
     EXPECT_TRUE (ProcessIdentity::isRunning (pid));
-    // Unnamed as soon as both sides have it: nothing is left behind however they end.
+#if ! JUCE_WINDOWS
+    // Unnamed as soon as both sides have it: nothing is left behind however they end. (A
+    // Windows mapping has its name as long as a handle is open and goes with the last one.)
     EXPECT_FALSE (SandboxMemory::nameExists (memoryName));
+#endif
 
+    // Ended with the slot (the system may take a moment to report it gone).
     processor->removeSlot (0);
-    EXPECT_FALSE (ProcessIdentity::isRunning (pid));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 3000));
+    EXPECT_FALSE (SandboxMemory::nameExists (memoryName));
 }
 
 TEST_F (SandboxedSlotTest, TheSandboxEndsWhenItsHostIsKilled)
