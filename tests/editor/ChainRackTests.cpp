@@ -339,10 +339,10 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
     {
         DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
         const auto shot = session->screenshot ("rack-sandbox-crashed");
-        const auto r = row (0).getBounds();
 #if ! JUCE_WINDOWS
         // Wine's screen read-back still shows a frame from before the menu here (the row's
         // state is asserted above); the pixels are checked in the Linux build.
+        const auto r = row (0).getBounds();
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
 #endif
     }
