@@ -44,7 +44,10 @@ public:
             const auto now = juce::Time::getMillisecondCounter();
             const auto reply = session.block->header.replySeq.load (std::memory_order_acquire);
             const auto sent = session.sentSeq.load (std::memory_order_acquire);
-            if (reply != lastReply || reply == sent)
+            // Progress is an answer to one of the recent blocks; a number the host never
+            // sent (a sandbox that lies) is none.
+            const auto behind = (std::int32_t) (sent - reply);
+            if ((reply != lastReply && behind >= 0 && behind < 1024) || reply == sent)
             {
                 lastReply = reply;
                 lastProgressMs = now;
@@ -131,6 +134,12 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
     if (! readLoaded (in, loaded))
     {
         error = "sandbox answered nonsense";
+        return nullptr;
+    }
+    // The id is the sandbox's word: it must name a child of this process before anything acts on it.
+    if (! ProcessIdentity::isChildOfThisProcess (loaded.processId))
+    {
+        error = "sandbox named a process that is not its own";
         return nullptr;
     }
     session->processId = loaded.processId;

@@ -5,6 +5,7 @@
 #include "plugin/sandbox/SandboxMemory.h"
 #include "support/PeerProcess.h"
 #include "support/StateHelpers.h"
+#include "support/TestSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -276,4 +277,48 @@ TEST_F (SandboxedSlotTest, TheSandboxEndsWhenItsHostIsKilled)
 
     peer.kill();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 5000));
+}
+
+TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
+{
+    struct Case
+    {
+        const char* mode;
+        bool loads;
+    };
+    for (const auto& c : { Case { "garbage", true }, Case { "wrongseq", true }, Case { "flood", true },
+                           Case { "latency", true }, Case { "badload", false } })
+    {
+        SCOPED_TRACE (c.mode);
+        TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
+        auto host = makeTestProcessor();
+        host->setSandboxProgram (juce::File (VINTARO_LYING_SANDBOX));
+        host->prepareToPlay (sampleRate, blockSize);
+        ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*host->getSlotInstance (1), 0, 0.75f); // × 1.5 after the liar
+
+        EXPECT_EQ (host->setSlotSandboxed (0, true), c.loads);
+        EXPECT_EQ (host->getSlotSandbox (0) != nullptr, c.loads);
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto out = processConstant (*host, blockSize, blockSize, input, input);
+            if (juce::String (c.mode) != "garbage")
+                ASSERT_NEAR (out.getSample (1, blockSize / 2), input * 1.5f, 1.0e-5f) << "block " << i;
+        }
+        pumpMessagesUntil ([] { return false; }, 300);
+        auto* slot = host->getSlotInstance (0);
+        ASSERT_NE (slot, nullptr);
+        EXPECT_GE (slot->getLatencySamples(), 0);
+        EXPECT_LE (slot->getLatencySamples(), SandboxFallback::maxLatencySamples);
+        for (auto* parameter : slot->getParameters())
+            EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
+        if (juce::String (c.mode) == "wrongseq")
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return host->isSlotCrashed (0); }, 5000));
+
+        // Whatever it did, the slot goes cleanly and the rest of the chain plays on.
+        host->removeSlot (0);
+        EXPECT_NEAR (processConstant (*host, blockSize, blockSize, input, input).getSample (0, 3), input * 1.5f, 1.0e-5f);
+    }
+    TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
 }

@@ -4,6 +4,7 @@
  #define NOMINMAX
 #endif
 #include <windows.h>
+#include <tlhelp32.h>
 
 namespace
 {
@@ -38,6 +39,21 @@ bool ProcessIdentity::isRunning (int pid)
     const bool running = WaitForSingleObject (process, 0) == WAIT_TIMEOUT;
     CloseHandle (process);
     return running;
+}
+
+bool ProcessIdentity::isChildOfThisProcess (int pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof (entry);
+    bool child = false;
+    for (BOOL more = Process32FirstW (snapshot, &entry); more; more = Process32NextW (snapshot, &entry))
+        if (entry.th32ProcessID == (DWORD) pid)
+            child = entry.th32ParentProcessID == GetCurrentProcessId();
+    CloseHandle (snapshot);
+    return child && isRunning (pid);
 }
 
 bool ProcessIdentity::terminate (int pid)

@@ -1,0 +1,174 @@
+// A sandbox that speaks the protocol but lies, started by the tests in place of the worker's
+// sandbox role. VINTARO_LIAR_MODE picks the lie:
+//   garbage  - answers every block in time, with non-numbers, huge samples, a MIDI area of
+//              random bytes claiming more than it holds and a random latency
+//   wrongseq - answers every block with another block's number
+//   flood    - passes audio through, and sends thousands of notices and stray replies with
+//              random bytes, ids and sizes
+//   latency  - passes audio through, claiming latencies of 2^31 - 1 and -5 samples
+//   badload  - answers the load with 1000 output channels
+#include "plugin/sandbox/ProcessIdentity.h"
+#include "plugin/sandbox/SandboxBlock.h"
+#include "plugin/sandbox/SandboxMemory.h"
+#include "plugin/sandbox/SandboxMessage.h"
+#include "plugin/sandbox/SandboxSignal.h"
+
+#include <juce_events/juce_events.h>
+
+#include <limits>
+
+namespace
+{
+using Kind = SandboxMessage::Kind;
+using namespace SandboxBlock;
+
+class LyingAudio : public juce::Thread
+{
+public:
+    LyingAudio (Layout& b, SandboxSignal& rq, SandboxSignal& rp, const juce::String& m)
+        : juce::Thread ("lying audio"), block (b), request (rq), reply (rp), mode (m) { startThread(); }
+    ~LyingAudio() override { stopThread (2000); }
+
+    void run() override
+    {
+        juce::Random random;
+        auto& h = block.header;
+        std::uint32_t seen = h.requestSeq.load();
+        while (! threadShouldExit())
+        {
+            if (! request.waitWhileEquals (seen, 0, 20000))
+                continue;
+            seen = h.requestSeq.load();
+            const int n = juce::jlimit (0, maxSamples, (int) h.numSamples);
+            for (int c = 0; c < maxChannels; ++c)
+                for (int s = 0; s < n; ++s)
+                    block.output[c][s] = mode == "garbage" ? lie (random, s) : block.input[c][s];
+            h.midiOutBytes = 0;
+            h.latencySamples = 0;
+            if (mode == "garbage")
+            {
+                for (auto& byte : block.midiOut)
+                    byte = (std::uint8_t) random.nextInt (256);
+                h.midiOutBytes = 0xffffffffu;
+                h.latencySamples = random.nextInt();
+            }
+            h.replyFlags = replyProcessed;
+            h.replySeq.store (mode == "wrongseq" ? seen + 1000 : seen);
+            reply.notify();
+        }
+    }
+
+private:
+    Layout& block;
+    SandboxSignal& request;
+    SandboxSignal& reply;
+    const juce::String mode;
+
+    static float lie (juce::Random& random, int s)
+    {
+        switch (s % 4)
+        {
+            case 0: return std::numeric_limits<float>::quiet_NaN();
+            case 1: return std::numeric_limits<float>::infinity();
+            case 2: return 1.0e30f;
+            default: return random.nextFloat();
+        }
+    }
+};
+
+class LyingSandbox : public juce::ChildProcessWorker
+{
+public:
+    void handleMessageFromCoordinator (const juce::MemoryBlock& bytes) override
+    {
+        auto message = SandboxMessage::fromBlock (bytes);
+        if (! message.has_value())
+            return;
+        if (message->kind == Kind::load)
+            load (*message);
+        else if (message->kind == Kind::prepare)
+            answer (message->id, SandboxPayloadWriter().writeInt (mode == "latency" ? std::numeric_limits<int>::max() : 0).take());
+        else if (message->kind == Kind::getState)
+            answer (message->id, SandboxPayloadWriter().writeBlock ({ "lie", 3 }).take());
+        else if (message->kind == Kind::release || message->kind == Kind::setState)
+            answer (message->id, {});
+    }
+
+    void handleConnectionLost() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+
+    ~LyingSandbox() override { audio.reset(); }
+
+private:
+    const juce::String mode = juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "garbage");
+    SandboxMemory memory;
+    SandboxSignal requestSignal, replySignal;
+    std::unique_ptr<LyingAudio> audio;
+
+    void answer (juce::uint32 id, juce::MemoryBlock payload)
+    {
+        sendMessageToCoordinator (SandboxMessage { Kind::reply, id, std::move (payload) }.toBlock());
+    }
+
+    void load (const SandboxMessage& message)
+    {
+        SandboxPayloadReader in (message.payload);
+        in.readString();
+        in.readDouble();
+        in.readInt();
+        in.readBool();
+        in.readBool();
+        const auto memoryName = in.readString();
+        const auto requestName = in.readString();
+        const auto replyName = in.readString();
+        if (! memory.openExisting (memoryName, totalBytes))
+            return;
+        auto& block = *static_cast<Layout*> (memory.data());
+        requestSignal.open (block.header.requestSeq, requestName, false);
+        replySignal.open (block.header.replySeq, replyName, false);
+
+        SandboxPayloadWriter out;
+        out.writeBool (true).writeString ({}).writeString ({})
+            .writeInt (2).writeInt (mode == "badload" ? 1000 : 2)
+            .writeBool (false).writeBool (false).writeBool (false).writeDouble (0.0)
+            .writeInt (mode == "latency" ? std::numeric_limits<int>::max() : 0)
+            .writeInt (ProcessIdentity::current())
+            .writeInt (1)
+            .writeString ("Gain").writeString ({}).writeDouble (0.5).writeDouble (0.5).writeInt (0)
+            .writeBool (false).writeBool (false).writeString ("0.5");
+        answer (message.id, out.take());
+        audio = std::make_unique<LyingAudio> (block, requestSignal, replySignal, mode);
+        if (mode == "flood")
+            flood();
+        if (mode == "latency")
+            sendMessageToCoordinator (SandboxMessage { Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (-5).take() }.toBlock());
+    }
+
+    void flood()
+    {
+        juce::Random random;
+        for (int i = 0; i < 5000; ++i)
+        {
+            juce::MemoryBlock junk ((size_t) random.nextInt (64));
+            for (size_t b = 0; b < junk.getSize(); ++b)
+                junk[b] = (char) random.nextInt (256);
+            const auto kind = (Kind) (100 + random.nextInt (6));
+            sendMessageToCoordinator (SandboxMessage { kind, (juce::uint32) random.nextInt(), junk }.toBlock());
+            sendMessageToCoordinator (SandboxMessage { Kind::parameterChanged, 0,
+                                                       SandboxPayloadWriter().writeInt (random.nextInt (3) - 1)
+                                                           .writeDouble (random.nextDouble() * 4.0 - 2.0)
+                                                           .writeString ("x").take() }.toBlock());
+        }
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::StringArray args (argv + 1, argc - 1);
+    LyingSandbox sandbox;
+    if (! sandbox.initialiseFromCommandLine (args.joinIntoString (" "), "VintaroSlotIPC_v1", 0))
+        return 1;
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
