@@ -263,48 +263,52 @@ void SandboxSession::handleMessage (const juce::MemoryBlock& bytes)
     if (! message.has_value())
         return;
 
-    SandboxPayloadReader in (message->payload);
-    switch (message->kind)
+    if (message->kind != Kind::reply)
     {
-        case Kind::reply:
-        {
-            {
-                const std::lock_guard<std::mutex> lock (replyLock);
-                // Only the answer being waited for counts; anything else is dropped.
-                if (message->id == 0 || message->id != awaitedId || reply.has_value())
-                    return;
-                reply = std::move (message->payload);
-            }
-            replyArrived.notify_all();
+        if (auto* l = listener.load())
+            dispatchNotice (*message, *l);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+        // Only the answer being waited for counts; anything else is dropped.
+        if (message->id == 0 || message->id != awaitedId || reply.has_value())
             return;
-        }
+        reply = std::move (message->payload);
+    }
+    replyArrived.notify_all();
+}
+
+void SandboxSession::dispatchNotice (const SandboxMessage& message, Listener& l)
+{
+    SandboxPayloadReader in (message.payload);
+    switch (message.kind)
+    {
         case Kind::parameterChanged:
         {
             const int index = in.readInt (-1);
             const auto value = (float) in.readDouble();
             const auto text = in.readString();
-            if (auto* l = listener.load(); l != nullptr && in.ok() && value >= 0.0f && value <= 1.0f)
-                l->sandboxParameterChanged (index, value, text);
+            if (in.ok() && value >= 0.0f && value <= 1.0f)
+                l.sandboxParameterChanged (index, value, text);
             return;
         }
         case Kind::stateChanged:
         {
             const auto state = in.readBlock();
-            if (auto* l = listener.load(); l != nullptr && in.ok())
-                l->sandboxStateChanged (state);
+            if (in.ok())
+                l.sandboxStateChanged (state);
             return;
         }
         case Kind::latencyChanged:
         {
             const int samples = in.readInt (-1);
-            if (auto* l = listener.load(); l != nullptr && in.ok())
-                l->sandboxLatencyChanged (samples);
+            if (in.ok())
+                l.sandboxLatencyChanged (samples);
             return;
         }
-        case Kind::editorClosed:
-            if (auto* l = listener.load())
-                l->sandboxEditorClosed();
-            return;
+        case Kind::editorClosed: l.sandboxEditorClosed(); return;
+        case Kind::reply:
         case Kind::load:
         case Kind::prepare:
         case Kind::release:

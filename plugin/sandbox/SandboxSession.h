@@ -88,6 +88,11 @@ public:
     void setParameter (int index, float value);
     void showEditor (bool show);
 
+    /** Reads a sandbox's answer to the load request (after its ok flag and error text). */
+    static bool readLoaded (SandboxPayloadReader& in, LoadedPlugin& loaded);
+    /** Hands a notice (not a reply) to the listener if it reads whole and sane. */
+    static void dispatchNotice (const SandboxMessage& message, Listener& listener);
+
     bool isDown() const noexcept { return down.load(); }
     /** Ends the process and reports it down (once). Any thread but the audio thread. */
     void markDown();
@@ -128,7 +133,6 @@ private:
     void notify (SandboxMessage::Kind kind, juce::MemoryBlock payload);
     void handleMessage (const juce::MemoryBlock& bytes);
     bool waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline);
-    static bool readLoaded (SandboxPayloadReader& in, LoadedPlugin& loaded);
 
     JUCE_DECLARE_NON_COPYABLE (SandboxSession)
 };
