@@ -322,3 +322,77 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
     }
     TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
 }
+
+namespace
+{
+class FixedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::int64 samples = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setBpm (132.0);
+        p.setIsPlaying (true);
+        p.setTimeInSamples (samples);
+        return p;
+    }
+};
+} // namespace
+
+TEST_F (SandboxedSlotTest, TransportMidiAndLatencyReachTheSandboxAsTheyReachAPluginHere)
+{
+    auto inProcess = makeTestProcessor();
+    inProcess->prepareToPlay (sampleRate, blockSize);
+    FixedPlayHead head;
+    processor->setPlayHead (&head);
+    inProcess->setPlayHead (&head);
+    processor->setNonRealtime (true);
+    inProcess->setNonRealtime (true);
+
+    const auto addToBoth = [&] (const char* fixture) {
+        ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe (fixture)));
+        add (fixture, {}, true);
+        ASSERT_NE (processor->getSlotSandbox (processor->getNumSlots() - 1), nullptr);
+    };
+    // Both chains get the same blocks, notes and position; the sandboxed one must sound the same.
+    const auto runBoth = [&] (const std::function<void (const juce::AudioBuffer<float>&)>& checkFirst) {
+        for (int block = 0; block < 4; ++block)
+        {
+            head.samples = block * blockSize;
+            juce::MidiBuffer notes;
+            notes.addEvent (juce::MidiMessage::noteOn (1, 40 + block * 7, (juce::uint8) 90), 100 + block);
+            juce::MidiBuffer notesB (notes);
+            auto a = makeStereoBuffer (blockSize, [] (int, int) { return 0.0f; });
+            juce::AudioBuffer<float> b (a);
+            processor->processBlock (a, notes);
+            inProcess->processBlock (b, notesB);
+            if (block == 0)
+                checkFirst (a);
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < blockSize; s += 17)
+                    ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
+        }
+    };
+
+    addToBoth ("VintaroTestNoteMeter");
+    runBoth ([] (const juce::AudioBuffer<float>& out) {
+        EXPECT_FLOAT_EQ (out.getSample (0, 99), 0.0f);
+        EXPECT_FLOAT_EQ (out.getSample (0, 200), 40.0f / 128.0f);
+    });
+    addToBoth ("VintaroTestTransport"); // writes over the signal: tempo left, mode and position right
+    runBoth ([] (const juce::AudioBuffer<float>& out) {
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.132f);
+        EXPECT_FLOAT_EQ (out.getSample (1, 0), 2.0e6f);
+    });
+
+    // The plug-in changes its latency in the sandbox: the host hears of it.
+    addToBoth ("VintaroTestLatency");
+    processor->getSlotInstance (2)->getParameters()[0]->setValue (0.25f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        processConstant (*processor, blockSize, blockSize, input, input);
+        return processor->getLatencySamples() == 250;
+    }, 5000)) << processor->getLatencySamples();
+    processor->setPlayHead (nullptr);
+    inProcess->setPlayHead (nullptr);
+}
