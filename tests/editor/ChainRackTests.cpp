@@ -355,3 +355,27 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
     EXPECT_TRUE (row (0).getFadeButton().isEnabled());
     EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
 }
+
+TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
+{
+    SKIP_WITHOUT_DESKTOP();
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    ASSERT_TRUE (processor().addPluginToChain (*found[0]));
+    ASSERT_TRUE (processor().setSlotSandboxed (0, true)) << processor().getLastLoadError();
+    session->open();
+    const juce::String title (VintaroAudioProcessor::pluginName);
+    const int before = DesktopInput::countWindowsTitled (title);
+
+    // A click on the row's name: the window comes from the sandbox process, not from this one.
+    session->click (row (0), juce::Point<int> (60, 16));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return DesktopInput::countWindowsTitled (title) == before + 1; }, 10000));
+    EXPECT_TRUE (row (0).isEditorOpen());
+    EXPECT_EQ (editor().getEditorWindow(), nullptr);
+
+    session->click (row (0), juce::Point<int> (60, 16));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return DesktopInput::countWindowsTitled (title) == before; }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! row (0).isEditorOpen(); }, 3000));
+}

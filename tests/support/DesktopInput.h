@@ -23,6 +23,8 @@ juce::Image grab (juce::Rectangle<int> screenArea);
 /** Where a window's top-left corner is on the screen, as the window system itself says:
     the framework may learn of a window manager's move later. */
 juce::Point<int> windowOrigin (void* nativeHandle);
+/** Visible windows of any program on the desktop whose title is exactly `title`. */
+int countWindowsTitled (const juce::String& title);
 /** A window's own pixels in an area of it (physical pixels from its top-left corner):
     independent of where the window manager placed its frame. */
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area);

@@ -72,6 +72,64 @@ bool hasWindowManager()
     return alive && ! X11ErrorTrap::anyFailed();
 }
 
+namespace
+{
+bool isTitled (::Display* display, ::Window window, const juce::String& title)
+{
+    // Programs set either name, in UTF-8 or Latin-1; both are read as bytes of UTF-8 here.
+    for (const Atom name : { XInternAtom (display, "_NET_WM_NAME", False), (Atom) XA_WM_NAME })
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty (display, window, name, 0, 1024, False, AnyPropertyType, &type, &format,
+                                              &count, &after, &data) == Success && data != nullptr && format == 8;
+        const bool same = read && juce::String::fromUTF8 ((const char*) data, (int) count) == title;
+        if (data != nullptr)
+            XFree (data);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+/** Counts mapped windows titled so, down to depth levels below window (frames of a window
+    manager hold the programs' own windows). */
+int countTitled (::Display* display, ::Window window, const juce::String& title, int depth)
+{
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    if (! XQueryTree (display, window, &root, &parent, &children, &n))
+        return 0;
+    int found = 0;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        XWindowAttributes attributes {};
+        const bool viewable = XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable;
+        if (viewable && isTitled (display, children[i], title))
+            ++found;
+        else if (depth > 0)
+            found += countTitled (display, children[i], title, depth - 1);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+} // namespace
+
+int countWindowsTitled (const juce::String& title)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return 0;
+    X11ErrorTrap trap (c.display); // windows may go while they are asked
+    const int found = countTitled (c.display, DefaultRootWindow (c.display), title, 3);
+    XSync (c.display, False);
+    return found;
+}
+
 void moveTo (juce::Point<int> p)
 {
     Connection c;

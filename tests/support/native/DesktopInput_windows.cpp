@@ -22,6 +22,23 @@ void sendMouse (DWORD flags, LONG data = 0)
 bool isAvailable() { return true; }
 bool hasWindowManager() { return true; } // the system draws and manages its own windows
 
+int countWindowsTitled (const juce::String& title)
+{
+    struct Search
+    {
+        juce::String title;
+        int found = 0;
+    } search { title };
+    EnumWindows ([] (HWND window, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*> (context);
+        wchar_t text[512] {};
+        if (IsWindowVisible (window) && GetWindowTextW (window, text, 511) > 0 && juce::String (text) == s.title)
+            ++s.found;
+        return TRUE;
+    }, (LPARAM) &search);
+    return search.found;
+}
+
 void moveTo (juce::Point<int> p) { SetCursorPos (p.x, p.y); }
 
 void click (juce::Point<int> p, bool rightButton)
