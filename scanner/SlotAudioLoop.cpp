@@ -5,8 +5,9 @@
 using namespace SandboxBlock;
 
 SlotAudioLoop::SlotAudioLoop (Layout& b, SandboxSignal& request, SandboxSignal& reply, juce::AudioPluginInstance& p,
-                              std::mutex& lock)
-    : juce::Thread ("Vintaro sandbox audio"), block (b), requestSignal (request), replySignal (reply), plugin (p), processLock (lock)
+                              std::mutex& lock, const std::atomic<int>& pluginLatency)
+    : juce::Thread ("Vintaro sandbox audio"), block (b), requestSignal (request), replySignal (reply), plugin (p), processLock (lock),
+      latency (pluginLatency)
 {
     midi.ensureSize ((size_t) midiBytes * 2);
 }
@@ -49,7 +50,7 @@ void SlotAudioLoop::answer (std::uint32_t seq)
         header.midiOutBytes = 0;
         header.replyFlags = replySkipped;
     }
-    header.latencySamples = plugin.getLatencySamples();
+    header.latencySamples = latency.load (std::memory_order_relaxed);
     header.replySeq.store (seq, std::memory_order_release);
     replySignal.notify();
 }

@@ -14,8 +14,10 @@
 class SlotAudioLoop : public juce::Thread
 {
 public:
+    /** latency: the plug-in's latency as the message thread last read it (the framework
+        changes it there). */
     SlotAudioLoop (SandboxBlock::Layout& block, SandboxSignal& request, SandboxSignal& reply,
-                   juce::AudioPluginInstance& plugin, std::mutex& processLock);
+                   juce::AudioPluginInstance& plugin, std::mutex& processLock, const std::atomic<int>& latency);
     ~SlotAudioLoop() override;
 
     void run() override;
@@ -33,6 +35,7 @@ private:
     SandboxSignal& replySignal;
     juce::AudioPluginInstance& plugin;
     std::mutex& processLock;
+    const std::atomic<int>& latency;
     juce::MidiBuffer midi;
     BlockPlayHead playHead;
     bool nonRealtime = false;

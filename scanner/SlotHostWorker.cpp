@@ -110,8 +110,9 @@ void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
         return;
 
     plugin->addListener (this);
+    latency = plugin->getLatencySamples();
     audioLoop = std::make_unique<SlotAudioLoop> (*static_cast<SandboxBlock::Layout*> (memory.data()), requestSignal,
-                                                 replySignal, *plugin, processLock);
+                                                 replySignal, *plugin, processLock, latency);
     juce::Thread::RealtimeOptions realtime;
     realtime.priority = 8;
     if (! audioLoop->startRealtimeThread (realtime))
@@ -177,7 +178,9 @@ void SlotHostWorker::prepare (juce::uint32 id, SandboxPayloadReader& in)
         plugin->setNonRealtime (nonRealtime);
         plugin->prepareToPlay (sampleRate, blockSize);
     }
-    send (Kind::reply, id, SandboxPayloadWriter().writeInt (plugin != nullptr ? plugin->getLatencySamples() : 0).take());
+    if (plugin != nullptr)
+        latency = plugin->getLatencySamples();
+    send (Kind::reply, id, SandboxPayloadWriter().writeInt (latency.load()).take());
 }
 
 void SlotHostWorker::release (juce::uint32 id)
@@ -288,7 +291,10 @@ void SlotHostWorker::timerCallback()
                                                       .take());
     }
     if (latencyDirty.exchange (false))
-        send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (plugin->getLatencySamples()).take());
+    {
+        latency = plugin->getLatencySamples();
+        send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (latency.load()).take());
+    }
     if (stateDirty.load() && juce::Time::getMillisecondCounter() - lastStateSentMs >= stateNoticePauseMs)
         sendState (0, Kind::stateChanged);
 }
