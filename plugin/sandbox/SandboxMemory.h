@@ -35,5 +35,8 @@ private:
     intptr_t handle = -1;
     juce::String createdName;
 
+    /** Maps numBytes of an open object (file descriptor or mapping handle), closing it on failure. */
+    bool adopt (intptr_t object, size_t numBytes);
+
     JUCE_DECLARE_NON_COPYABLE (SandboxMemory)
 };

@@ -62,6 +62,15 @@ protected:
         return last;
     }
 
+    /** The built Vintaro, which has an editor of its own, as a plug-in to host. */
+    static juce::PluginDescription describeVintaro()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
+        return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    }
+
     void dragRow (int index, int dy)
     {
         auto& r = row (index);
@@ -147,14 +156,12 @@ TEST_F (ChainRackTest, APluginsWindowOpensAfterAnAddAndStaysWithItsSlot)
 {
     SKIP_WITHOUT_DESKTOP();
     // The built Vintaro has an editor of its own: it is the hosted plug-in here.
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
-    ASSERT_EQ (found.size(), 1);
+    const auto vintaro = describeVintaro();
+    ASSERT_EQ (vintaro.name, VintaroAudioProcessor::pluginName);
     addMarkers (1);
     session->open();
-    ASSERT_TRUE (processor().addPluginToChain (*found[0]));
-    editor().showLoadResult (true, found[0]->name);
+    ASSERT_TRUE (processor().addPluginToChain (vintaro));
+    editor().showLoadResult (true, vintaro.name);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getEditorWindow() != nullptr; }, 3000));
     EXPECT_EQ (editor().getOpenEditorSlot(), 1);
     EXPECT_TRUE (row (1).isEditorOpen());
@@ -359,11 +366,7 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
 TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
 {
     SKIP_WITHOUT_DESKTOP();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-    ASSERT_TRUE (processor().addPluginToChain (*found[0]));
+    ASSERT_TRUE (processor().addPluginToChain (describeVintaro()));
     ASSERT_TRUE (processor().setSlotSandboxed (0, true)) << processor().getLastLoadError();
     session->open();
     const juce::String title (VintaroAudioProcessor::pluginName);

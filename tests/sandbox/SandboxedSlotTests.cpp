@@ -84,6 +84,19 @@ protected:
     }
 
     static double blockPeriodMicros() { return blockSize * 1.0e6 / sampleRate; }
+
+    /** Runs numBlocks paced blocks on a real audio thread; every one must come back within
+        its period. */
+    std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks)
+    {
+        auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
+        audio->startThread (juce::Thread::Priority::highest);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio->isThreadRunning(); }, 20000));
+        EXPECT_EQ (audio->done.load(), numBlocks);
+        for (size_t b = 0; b < audio->micros.size(); ++b)
+            EXPECT_LT (audio->micros[b], blockPeriodMicros()) << "block " << b << " was late";
+        return audio;
+    }
 };
 
 float fraction (float normalisedTimesThousand) { return normalisedTimesThousand / 1000.0f; }
@@ -142,16 +155,11 @@ TEST_F (SandboxedSlotTest, CrashInsideProcessingLeavesTheHostAndTheOtherSlotsRun
     ASSERT_NE (processor->getSlotSandbox (crashing), nullptr);
     const int sandboxPid = processor->getSlotSandbox (crashing)->getSandboxProcessId();
 
-    PacedAudioThread audio (*processor, 150);
-    audio.startThread (juce::Thread::Priority::highest);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.isThreadRunning(); }, 20000));
-
-    ASSERT_EQ (audio.done.load(), 150);
-    EXPECT_NEAR (audio.gains[20], 1.125f, 1.0e-4f);
+    const auto audio = runPacedBlocks (150);
+    ASSERT_EQ (audio->done.load(), 150);
+    EXPECT_NEAR (audio->gains[20], 1.125f, 1.0e-4f);
     // After the crash the slot passes its input; the slots around it still process.
-    EXPECT_NEAR (audio.gains.back(), 0.75f, 1.0e-4f);
-    for (size_t b = 0; b < audio.micros.size(); ++b)
-        EXPECT_LT (audio.micros[b], blockPeriodMicros()) << "block " << b << " was late";
+    EXPECT_NEAR (audio->gains.back(), 0.75f, 1.0e-4f);
     EXPECT_TRUE (processor->isSlotCrashed (crashing));
     EXPECT_FALSE (ProcessIdentity::isRunning (sandboxPid));
 }
@@ -161,15 +169,10 @@ TEST_F (SandboxedSlotTest, HangInsideProcessingIsEndedAndTheSlotPlaysDry)
     const int hanging = add ("VintaroTestHangInProcess", { 0.75f, fraction (10.0f) }, true);
     const int sandboxPid = processor->getSlotSandbox (hanging)->getSandboxProcessId();
 
-    PacedAudioThread audio (*processor, 180);
-    audio.startThread (juce::Thread::Priority::highest);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.isThreadRunning(); }, 20000));
-
-    ASSERT_EQ (audio.done.load(), 180);
-    EXPECT_NEAR (audio.gains[5], 1.5f, 1.0e-4f);
-    EXPECT_NEAR (audio.gains.back(), 1.0f, 1.0e-4f);
-    for (size_t b = 0; b < audio.micros.size(); ++b)
-        EXPECT_LT (audio.micros[b], blockPeriodMicros()) << "block " << b << " was late";
+    const auto audio = runPacedBlocks (180);
+    ASSERT_EQ (audio->done.load(), 180);
+    EXPECT_NEAR (audio->gains[5], 1.5f, 1.0e-4f);
+    EXPECT_NEAR (audio->gains.back(), 1.0f, 1.0e-4f);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotCrashed (hanging); }, 5000));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (sandboxPid); }, 5000));
 }

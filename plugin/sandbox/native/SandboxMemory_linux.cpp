@@ -43,18 +43,17 @@ bool SandboxMemory::create (const juce::String& name, size_t numBytes)
         return false;
     createdName = name;
 
-    void* mapped = MAP_FAILED;
-    if (ftruncate (fd, (off_t) numBytes) == 0)
-        mapped = mmap (nullptr, numBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED)
+    if (ftruncate (fd, (off_t) numBytes) != 0)
     {
         ::close (fd);
         unlinkName();
         return false;
     }
-    view = mapped;
-    mappedBytes = numBytes;
-    handle = fd;
+    if (! adopt (fd, numBytes))
+    {
+        unlinkName();
+        return false;
+    }
     return true;
 }
 
@@ -64,18 +63,26 @@ bool SandboxMemory::openExisting (const juce::String& name, size_t numBytes)
     const int fd = shm_open (name.toRawUTF8(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    void* mapped = isPrivateAndLargeEnough (fd, numBytes)
-                       ? mmap (nullptr, numBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                       : MAP_FAILED;
-    if (mapped == MAP_FAILED)
+    if (! isPrivateAndLargeEnough (fd, numBytes))
     {
         ::close (fd);
+        return false;
+    }
+    createdName = name;
+    return adopt (fd, numBytes);
+}
+
+bool SandboxMemory::adopt (intptr_t fd, size_t numBytes)
+{
+    void* mapped = mmap (nullptr, numBytes, PROT_READ | PROT_WRITE, MAP_SHARED, (int) fd, 0);
+    if (mapped == MAP_FAILED)
+    {
+        ::close ((int) fd);
         return false;
     }
     view = mapped;
     mappedBytes = numBytes;
     handle = fd;
-    createdName = name;
     return true;
 }
 

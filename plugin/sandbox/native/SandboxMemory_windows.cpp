@@ -41,16 +41,7 @@ bool SandboxMemory::create (const juce::String& name, size_t numBytes)
         CloseHandle (mapping);
         return false;
     }
-    void* mapped = MapViewOfFile (mapping, FILE_MAP_ALL_ACCESS, 0, 0, numBytes);
-    if (mapped == nullptr)
-    {
-        CloseHandle (mapping);
-        return false;
-    }
-    view = mapped;
-    mappedBytes = numBytes;
-    handle = (intptr_t) mapping;
-    return true;
+    return adopt ((intptr_t) mapping, numBytes);
 }
 
 bool SandboxMemory::openExisting (const juce::String& name, size_t numBytes)
@@ -60,15 +51,20 @@ bool SandboxMemory::openExisting (const juce::String& name, size_t numBytes)
     if (mapping == nullptr)
         return false;
     // A view larger than the mapping fails, so a short block is refused here.
-    void* mapped = MapViewOfFile (mapping, FILE_MAP_ALL_ACCESS, 0, 0, numBytes);
+    return adopt ((intptr_t) mapping, numBytes);
+}
+
+bool SandboxMemory::adopt (intptr_t mapping, size_t numBytes)
+{
+    void* mapped = MapViewOfFile ((HANDLE) mapping, FILE_MAP_ALL_ACCESS, 0, 0, numBytes);
     if (mapped == nullptr)
     {
-        CloseHandle (mapping);
+        CloseHandle ((HANDLE) mapping);
         return false;
     }
     view = mapped;
     mappedBytes = numBytes;
-    handle = (intptr_t) mapping;
+    handle = mapping;
     return true;
 }
 
