@@ -145,7 +145,6 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
     session->processId = loaded.processId;
     ProcessIdentity::tieToThisProcess (loaded.processId);
     session->offlineMode = settings.nonRealtime;
-    session->answeredLatency = loaded.latency;
     session->watchdog = std::make_unique<Watchdog> (*session);
     return session;
 }
@@ -413,7 +412,6 @@ SandboxSession::Exchange SandboxSession::process (juce::AudioBuffer<float>& buff
         std::memcpy (buffer.getWritePointer (c), block->output[c], sizeof (float) * (size_t) numSamples);
     if (h.midiOutBytes > 0 || ! midi.isEmpty())
         SandboxBlockCodec::readMidi (block->midiOut, h.midiOutBytes, numSamples, midi);
-    answeredLatency = h.latencySamples;
     return Exchange::answered;
 }
 

@@ -77,8 +77,6 @@ public:
     Exchange process (juce::AudioBuffer<float>& buffer, int numInputs, juce::MidiBuffer& midi,
                       const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, bool offline,
                       std::int64_t spinMicros, std::int64_t waitMicros);
-    /** The latency the plug-in gave with its last answer (not checked). */
-    int getAnsweredLatency() const noexcept { return answeredLatency; }
 
     //============================================================================== requests
     std::optional<int> prepare (double sampleRate, int blockSize, bool offline);
@@ -119,7 +117,6 @@ private:
     std::atomic<bool> downReported { false };
     std::atomic<std::uint32_t> sentSeq { 0 };
     std::atomic<bool> offlineMode { false };
-    int answeredLatency = 0;
 
     std::mutex requestLock;
     std::mutex replyLock;

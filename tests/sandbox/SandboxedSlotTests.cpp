@@ -145,6 +145,14 @@ TEST_F (SandboxedSlotTest, ParametersReachTheSandboxAndStateComesBack)
     sandbox->getStateInformation (state);
     EXPECT_GT (state.getSize(), 0u);
     EXPECT_EQ (sandbox->getKeptState(), state);
+
+    // Changed inside the sandbox (here by a restored state): the host's parameter follows.
+    sandbox->getParameters()[0]->setValue (0.3f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (gainOfOneBlock() - 0.6f) < 1.0e-4f; }));
+    sandbox->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (sandbox->getParameters()[0]->getValue() - 0.9f) < 1.0e-4f; }))
+        << sandbox->getParameters()[0]->getValue();
+    EXPECT_NEAR (gainOfOneBlock(), 1.8f, 1.0e-4f);
 }
 
 TEST_F (SandboxedSlotTest, CrashInsideProcessingLeavesTheHostAndTheOtherSlotsRunning)
@@ -398,4 +406,45 @@ TEST_F (SandboxedSlotTest, TransportMidiAndLatencyReachTheSandboxAsTheyReachAPlu
     }, 5000)) << processor->getLatencySamples();
     processor->setPlayHead (nullptr);
     inProcess->setPlayHead (nullptr);
+}
+
+TEST (SandboxFallback, PlaysTheInputDelayedByTheLatencyAndFadesAtEveryChange)
+{
+    constexpr int block = 256;
+    constexpr int latency = 100;
+    SandboxFallback fallback;
+    fallback.prepare (2, block, 48000.0);
+    int t = 0;
+    // A ramp: the value says which input sample it is.
+    const auto nextInput = [&t] {
+        auto b = makeStereoBuffer (block, [&t] (int, int s) { return (float) (t + s); });
+        t += block;
+        return b;
+    };
+
+    // The plug-in is heard first; its last sample is -5 (far from the dry signal).
+    auto wet = nextInput();
+    fallback.pushInput (wet);
+    juce::FloatVectorOperations::fill (wet.getWritePointer (0), -5.0f, block);
+    juce::FloatVectorOperations::fill (wet.getWritePointer (1), -5.0f, block);
+    fallback.acceptWet (wet, latency);
+
+    // Then the sandbox misses: the input delayed by the latency, reached without a jump.
+    auto dry = nextInput();
+    fallback.pushInput (dry);
+    fallback.replaceWithDry (dry, latency);
+    EXPECT_TRUE (fallback.isPlayingDry());
+    EXPECT_LT (std::abs (dry.getSample (0, 0) - -5.0f), 2.0f);
+    for (int s = 200; s < block; ++s)
+        ASSERT_EQ (dry.getSample (1, s), (float) (block + s - latency)) << s;
+
+    // The plug-in answers again: it fades in from the delayed input.
+    auto back = nextInput();
+    const float firstDry = (float) (2 * block - latency);
+    fallback.pushInput (back);
+    juce::FloatVectorOperations::fill (back.getWritePointer (0), 1000.0f, block);
+    fallback.acceptWet (back, latency);
+    EXPECT_FALSE (fallback.isPlayingDry());
+    EXPECT_LT (std::abs (back.getSample (0, 0) - firstDry), 20.0f);
+    EXPECT_EQ (back.getSample (0, block - 1), 1000.0f);
 }
