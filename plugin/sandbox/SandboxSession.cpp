@@ -105,7 +105,6 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
     if (! session->launch (program, error))
         return nullptr;
 
-    const auto base = session->memoryName.fromFirstOccurrenceOf ("Vintaro_Sbx_", true, false);
     SandboxPayloadWriter out;
     out.writeString (description.createXml()->toString())
         .writeDouble (settings.sampleRate)
@@ -113,8 +112,8 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
         .writeBool (settings.monoProcessing)
         .writeBool (settings.nonRealtime)
         .writeString (session->memoryName)
-        .writeString (SandboxSignal::platformName (base + "_rq"))
-        .writeString (SandboxSignal::platformName (base + "_rp"));
+        .writeString (session->requestSignalName)
+        .writeString (session->replySignalName);
     const auto answer = session->request (Kind::load, out.take(), startTimeoutMs);
     if (! answer.has_value())
     {
@@ -151,16 +150,18 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
 
 bool SandboxSession::createBlock()
 {
-    memoryName = SandboxMemory::platformName (freshBaseName());
+    const auto base = freshBaseName();
+    memoryName = SandboxMemory::platformName (base);
+    requestSignalName = SandboxSignal::platformName (base + "_rq");
+    replySignalName = SandboxSignal::platformName (base + "_rp");
     if (! memory.create (memoryName, totalBytes))
         return false;
     block = static_cast<Layout*> (memory.data());
     block->header.magic = magic;
     block->header.version = version;
 
-    const auto base = memoryName.fromFirstOccurrenceOf ("Vintaro_Sbx_", true, false);
-    return requestSignal.open (block->header.requestSeq, SandboxSignal::platformName (base + "_rq"), true)
-        && replySignal.open (block->header.replySeq, SandboxSignal::platformName (base + "_rp"), true);
+    return requestSignal.open (block->header.requestSeq, requestSignalName, true)
+        && replySignal.open (block->header.replySeq, replySignalName, true);
 }
 
 bool SandboxSession::launch (const juce::File& program, juce::String& error)
@@ -323,6 +324,8 @@ void SandboxSession::markDown()
 {
     down = true;
     {
+        // Taken and released so a request between its check of `down` and its wait cannot
+        // miss the wake-up below.
         const std::lock_guard<std::mutex> lock (replyLock);
     }
     replyArrived.notify_all();

@@ -109,7 +109,7 @@ private:
     SandboxMemory memory;
     SandboxSignal requestSignal, replySignal;
     SandboxBlock::Layout* block = nullptr;
-    juce::String memoryName;
+    juce::String memoryName, requestSignalName, replySignalName;
     int processId = 0;
     std::unique_ptr<Watchdog> watchdog;
 
