@@ -144,9 +144,17 @@ TEST (FloatingWindowTest, AWindowLeftOnNoDisplayComesBack)
     SKIP_WITHOUT_DESKTOP();
     FloatingSession session;
     auto& window = *session.window;
-    const auto home = window.getScreenPosition();
     window.setTopLeftPosition (-6000, -6000); // where a display was unplugged
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.getScreenPosition() == home; }, 1500));
+    // Back whole on a display: at its first place, or wherever the window manager (which
+    // may pull a window onto the screen itself) put it.
+    const auto onADisplay = [&]
+    {
+        for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+            if (d.totalArea.contains (window.getScreenBounds()))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (pumpMessagesUntil (onADisplay, 1500)) << "at " << window.getScreenBounds().toString();
 }
 
 TEST (FloatingWindowTest, RampButtonsOfOtherProcessesAppearAndAClickEngagesTheirRamp)
