@@ -19,11 +19,12 @@ juce::String run (const juce::StringArray& args)
     return process.getExitCode() == 0 ? out.trim() : juce::String();
 }
 
-pa_simple* openStream (const juce::String& device, pa_stream_direction_t direction, int rate)
+/** bufferMs is the playback stream's target length: short where a sound's moment is measured,
+    long where a tone must go on without gaps while the machine is busy with other tests. */
+pa_simple* openStream (const juce::String& device, pa_stream_direction_t direction, int rate, int bufferMs = 20)
 {
     const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, (uint32_t) rate, 2 };
-    // Small buffers keep a played tone close to the moment it is handed over.
-    pa_buffer_attr attr { (uint32_t) -1, (uint32_t) (rate * 2 * 4 / 50), (uint32_t) -1, (uint32_t) -1,
+    pa_buffer_attr attr { (uint32_t) -1, (uint32_t) (rate * 2 * 4 * bufferMs / 1000), (uint32_t) -1, (uint32_t) -1,
                           (uint32_t) (rate * 2 * 4 / 100) };
     int error = 0;
     return pa_simple_new (nullptr, "Vintaro tests", direction, device.toRawUTF8(), "test", &spec, nullptr, &attr, &error);
@@ -62,7 +63,7 @@ void SoundRig::useMonitorAsDefaultSource (const juce::String& sink)
 SoundRig::Tone::Tone (const juce::String& sink, double hz, float amplitude, int rate)
 {
     thread = std::thread ([this, sink, hz, amplitude, rate] {
-        auto* stream = openStream (sink, PA_STREAM_PLAYBACK, rate);
+        auto* stream = openStream (sink, PA_STREAM_PLAYBACK, rate, 250);
         if (stream == nullptr)
             return;
         std::vector<float> block ((size_t) rate / 50 * 2);
