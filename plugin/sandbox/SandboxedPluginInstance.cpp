@@ -1,5 +1,45 @@
 #include "SandboxedPluginInstance.h"
 
+namespace
+{
+/** What a juce::MidiBuffer stores for one event: its position, its size and its bytes. */
+std::size_t storedBytes (int eventBytes) { return sizeof (std::int32_t) + sizeof (std::uint16_t) + (std::size_t) eventBytes; }
+
+/** Appends the events of from in [start, start + length), moved by shift, while the buffer's
+    reserved room lasts (the audio thread never allocates); returns the room left. */
+std::size_t copyEvents (const juce::MidiBuffer& from, int start, int length, int shift, juce::MidiBuffer& to, std::size_t room)
+{
+    for (const auto metadata : from)
+    {
+        if (metadata.samplePosition < start || metadata.samplePosition >= start + length)
+            continue;
+        const auto bytes = storedBytes (metadata.numBytes);
+        if (bytes > room)
+            break;
+        to.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition + shift);
+        room -= bytes;
+    }
+    return room;
+}
+
+/** The play position a given number of samples into the block. */
+juce::Optional<juce::AudioPlayHead::PositionInfo> advanced (juce::Optional<juce::AudioPlayHead::PositionInfo> position,
+                                                             int samples, double rate)
+{
+    if (! position.hasValue() || samples == 0)
+        return position;
+    const double seconds = samples / rate;
+    if (auto t = position->getTimeInSamples())
+        position->setTimeInSamples (*t + samples);
+    if (auto t = position->getTimeInSeconds())
+        position->setTimeInSeconds (*t + seconds);
+    if (auto ppq = position->getPpqPosition())
+        if (auto bpm = position->getBpm())
+            position->setPpqPosition (*ppq + seconds * *bpm / 60.0);
+    return position;
+}
+} // namespace
+
 juce::AudioProcessor::BusesProperties SandboxedPluginInstance::busesFor (const SandboxSession::LoadedPlugin& loaded)
 {
     juce::AudioProcessor::BusesProperties buses;
@@ -64,6 +104,12 @@ void SandboxedPluginInstance::prepareToPlay (double newSampleRate, int maximumBl
     setRateAndBufferSizeDetails (newSampleRate, maximumBlockSize);
     fallback.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
                       juce::jmin (maximumBlockSize, SandboxBlock::maxSamples), newSampleRate);
+    // Room for full event areas each way; at least two pieces' worth, for a host that sends a
+    // longer block than it announced.
+    const int pieces = juce::jmax (2, (maximumBlockSize + SandboxBlock::maxSamples - 1) / SandboxBlock::maxSamples);
+    pieceMidi.ensureSize ((std::size_t) SandboxBlock::midiBytes * 2);
+    longBlockMidiCapacity = (std::size_t) pieces * SandboxBlock::midiBytes * 2;
+    longBlockMidi.ensureSize (longBlockMidiCapacity);
     prepared = true;
     if (session != nullptr)
         if (const auto latency = session->prepare (newSampleRate, maximumBlockSize, isNonRealtime()))
@@ -87,17 +133,33 @@ void SandboxedPluginInstance::setNonRealtime (bool isNonRealtime) noexcept
 
 void SandboxedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (buffer.getNumSamples() <= SandboxBlock::maxSamples)
+        processPiece (buffer, midi, 0);
+    else
+        processLongBlock (buffer, midi);
+}
+
+void SandboxedPluginInstance::processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A block longer than the shared block holds goes in pieces, each with its own events and
+    // its own play position, as if the host had sent shorter blocks.
     const int total = buffer.getNumSamples();
-    // Blocks longer than the shared block holds go in pieces (the events with the first).
+    longBlockMidi.clear();
+    auto room = longBlockMidiCapacity;
     for (int start = 0; start < total; start += SandboxBlock::maxSamples)
     {
         const int length = juce::jmin (SandboxBlock::maxSamples, total - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        processPiece (piece, midi);
+        pieceMidi.clear();
+        copyEvents (midi, start, length, -start, pieceMidi, (std::size_t) SandboxBlock::midiBytes * 2);
+        processPiece (piece, pieceMidi, start);
+        room = copyEvents (pieceMidi, 0, length, start, longBlockMidi, room);
     }
+    midi.clear();
+    midi.addEvents (longBlockMidi, 0, -1, 0);
 }
 
-void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi)
+void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock)
 {
     fallback.pushInput (piece);
     const int latency = fallbackLatency.load();
@@ -112,7 +174,8 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
             const double rate = juce::jmax (8000.0, getSampleRate());
             const auto waitMicros = (std::int64_t) (piece.getNumSamples() / rate * 1.0e6 * waitShareOfBlock);
             const auto* head = getPlayHead();
-            const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+            const auto position = advanced (head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
+                                            offsetInBlock, rate);
             result = session->process (piece, getTotalNumInputChannels(), midi, position, offline, spinMicros, waitMicros);
         }
     }

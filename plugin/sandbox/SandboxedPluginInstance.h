@@ -90,6 +90,10 @@ private:
     juce::CriticalSection controlLock;
     SandboxFallback fallback;
     std::vector<SandboxParameter*> parameters;
+    // Audio thread (sized in prepareToPlay): the events of one piece of a long block, and
+    // those the pieces give back, put together again.
+    juce::MidiBuffer pieceMidi, longBlockMidi;
+    std::size_t longBlockMidiCapacity = 0;
 
     mutable std::mutex stateLock;
     juce::MemoryBlock keptState;
@@ -101,7 +105,8 @@ private:
 
     static BusesProperties busesFor (const SandboxSession::LoadedPlugin& loaded);
     void keep (const juce::MemoryBlock& state);
-    void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi);
+    void processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock);
 
     void sandboxParameterChanged (int index, float value, const juce::String& text) override;
     void sandboxStateChanged (const juce::MemoryBlock& state) override;

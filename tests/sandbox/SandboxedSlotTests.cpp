@@ -408,6 +408,50 @@ TEST_F (SandboxedSlotTest, TransportMidiAndLatencyReachTheSandboxAsTheyReachAPlu
     inProcess->setPlayHead (nullptr);
 }
 
+TEST_F (SandboxedSlotTest, ABlockLongerThanTheSharedBlockKeepsItsNotesAndPositionInEveryPiece)
+{
+    constexpr int longBlock = 20000; // three pieces: 8192, 8192, 3616
+    constexpr int piece = 8192;
+    auto inProcess = makeTestProcessor();
+    inProcess->prepareToPlay (sampleRate, longBlock);
+    processor->prepareToPlay (sampleRate, longBlock);
+    FixedPlayHead head;
+    processor->setPlayHead (&head);
+    processor->setNonRealtime (true);
+    inProcess->setNonRealtime (true);
+    ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe ("VintaroTestNoteMeter")));
+    add ("VintaroTestNoteMeter", {}, true);
+    ASSERT_NE (processor->getSlotSandbox (0), nullptr);
+
+    // A note in each piece in turn, on a piece's first and last samples too: each is heard
+    // where it was sent (the meter follows a block's last note, so one note per block).
+    const std::vector<int> notePositions { 100, 9000, 19000, piece, 2 * piece - 1, -1 };
+    for (size_t block = 0; block < notePositions.size(); ++block)
+    {
+        juce::MidiBuffer notes;
+        if (notePositions[block] >= 0)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 30 + (int) block, (juce::uint8) 90), notePositions[block]);
+        juce::MidiBuffer notesB (notes);
+        auto a = makeStereoBuffer (longBlock, [] (int, int) { return 0.0f; });
+        juce::AudioBuffer<float> b (a);
+        processor->processBlock (a, notes);
+        inProcess->processBlock (b, notesB);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < longBlock; ++s)
+                ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
+    }
+    EXPECT_FLOAT_EQ (processConstant (*processor, longBlock, longBlock, 0.0f, 0.0f).getSample (0, 0), 34.0f / 128.0f);
+
+    // Each piece is told where it starts.
+    processor->removeSlot (0);
+    add ("VintaroTestTransport", {}, true);
+    head.samples = 500000;
+    const auto out = processConstant (*processor, longBlock, longBlock, 0.0f, 0.0f);
+    for (const int s : { 0, piece - 1, piece, 2 * piece - 1, 2 * piece, longBlock - 1 })
+        EXPECT_EQ (out.getSample (1, s), (float) (2.0e6 + 500000 + (s / piece) * piece)) << s;
+    processor->setPlayHead (nullptr);
+}
+
 TEST (SandboxFallback, PlaysTheInputDelayedByTheLatencyAndFadesAtEveryChange)
 {
     constexpr int block = 256;
