@@ -7,7 +7,7 @@ using namespace SandboxBlock;
 SlotAudioLoop::SlotAudioLoop (Layout& b, SandboxSignal& request, SandboxSignal& reply, juce::AudioPluginInstance& p,
                               std::mutex& lock, const std::atomic<int>& pluginLatency)
     : juce::Thread ("Vintaro sandbox audio"), block (b), requestSignal (request), replySignal (reply), plugin (p), processLock (lock),
-      latency (pluginLatency)
+      latency (pluginLatency), answered (b.header.requestSeq.load (std::memory_order_acquire))
 {
     midi.ensureSize ((size_t) midiBytes * 2);
 }
@@ -22,8 +22,6 @@ SlotAudioLoop::~SlotAudioLoop()
 void SlotAudioLoop::run()
 {
     auto& header = block.header;
-    // A request made before this loop ran is not answered: the host has moved on.
-    std::uint32_t answered = header.requestSeq.load (std::memory_order_acquire);
     while (! threadShouldExit())
     {
         if (! requestSignal.waitWhileEquals (answered, 0, 50 * 1000))

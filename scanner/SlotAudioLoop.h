@@ -39,6 +39,9 @@ private:
     juce::MidiBuffer midi;
     BlockPlayHead playHead;
     bool nonRealtime = false;
+    // Requests made before this loop was created are not answered (the host has moved on);
+    // every later one is, however late the thread itself starts.
+    std::uint32_t answered;
 
     void answer (std::uint32_t seq);
     void process();

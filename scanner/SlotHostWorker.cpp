@@ -104,11 +104,17 @@ void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
     SandboxPayloadWriter out;
     out.writeBool (error.isEmpty()).writeString (error);
     if (error.isEmpty())
+    {
         describeLoaded (out, loaded.notice);
+        // The audio loop exists before the host hears that the plug-in is ready: the host
+        // may send its first block as soon as it has the answer.
+        startAudio();
+    }
     send (Kind::reply, id, out.take());
-    if (! error.isEmpty())
-        return;
+}
 
+void SlotHostWorker::startAudio()
+{
     plugin->addListener (this);
     latency = plugin->getLatencySamples();
     audioLoop = std::make_unique<SlotAudioLoop> (*static_cast<SandboxBlock::Layout*> (memory.data()), requestSignal,

@@ -48,6 +48,7 @@ private:
     void handle (const SandboxMessage& message);
     void load (juce::uint32 id, SandboxPayloadReader& in);
     juce::String openBlock (const juce::String& memoryName, const juce::String& requestName, const juce::String& replyName);
+    void startAudio();
     void describeLoaded (SandboxPayloadWriter& out, const juce::String& notice);
     void prepare (juce::uint32 id, SandboxPayloadReader& in);
     void release (juce::uint32 id);
