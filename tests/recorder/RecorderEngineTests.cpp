@@ -316,8 +316,10 @@ TEST (RecorderEngineSound, TheSumIsClippedAtFullScale)
     writeSettings (sound.settings (4.0f, 4.0f));
     RecorderEngine engine;
 
+    // Two pitches: two tones of one pitch would meet at whatever phase their streams started
+    // with, and may cancel.
     SoundRig::Tone system (sound.speakers, 440.0, 0.5f);
-    SoundRig::Tone voice (sound.mic, 440.0, 0.5f);
+    SoundRig::Tone voice (sound.mic, 660.0, 0.5f);
     recordFor (engine, recordingSeconds);
 
     const auto wav = WavContents::read (engine.getLastRecordingFile());
