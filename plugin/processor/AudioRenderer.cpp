@@ -1,4 +1,5 @@
 #include "AudioRenderer.h"
+#include "PlayPosition.h"
 
 #include "SlotMixer.h"
 
@@ -143,17 +144,5 @@ void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buff
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::BlockPlayHead::getPosition() const
 {
-    auto position = hostPosition;
-    if (! position.hasValue() || offsetSamples == 0)
-        return position;
-
-    const double seconds = (double) offsetSamples / sampleRate;
-    if (auto samples = position->getTimeInSamples())
-        position->setTimeInSamples (*samples + offsetSamples);
-    if (auto time = position->getTimeInSeconds())
-        position->setTimeInSeconds (*time + seconds);
-    if (auto ppq = position->getPpqPosition())
-        if (auto bpm = position->getBpm())
-            position->setPpqPosition (*ppq + seconds * *bpm / 60.0);
-    return position;
+    return PlayPosition::advancedBy (hostPosition, offsetSamples, sampleRate);
 }

@@ -1,5 +1,7 @@
 #include "SandboxedPluginInstance.h"
 
+#include "plugin/processor/PlayPosition.h"
+
 namespace
 {
 /** What a juce::MidiBuffer stores for one event: its position, its size and its bytes. */
@@ -20,23 +22,6 @@ std::size_t copyEvents (const juce::MidiBuffer& from, int start, int length, int
         room -= bytes;
     }
     return room;
-}
-
-/** The play position a given number of samples into the block. */
-juce::Optional<juce::AudioPlayHead::PositionInfo> advanced (juce::Optional<juce::AudioPlayHead::PositionInfo> position,
-                                                             int samples, double rate)
-{
-    if (! position.hasValue() || samples == 0)
-        return position;
-    const double seconds = samples / rate;
-    if (auto t = position->getTimeInSamples())
-        position->setTimeInSamples (*t + samples);
-    if (auto t = position->getTimeInSeconds())
-        position->setTimeInSeconds (*t + seconds);
-    if (auto ppq = position->getPpqPosition())
-        if (auto bpm = position->getBpm())
-            position->setPpqPosition (*ppq + seconds * *bpm / 60.0);
-    return position;
 }
 } // namespace
 
@@ -174,8 +159,8 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
             const double rate = juce::jmax (8000.0, getSampleRate());
             const auto waitMicros = (std::int64_t) (piece.getNumSamples() / rate * 1.0e6 * waitShareOfBlock);
             const auto* head = getPlayHead();
-            const auto position = advanced (head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
-                                            offsetInBlock, rate);
+            const auto position = PlayPosition::advancedBy (head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
+                                                            offsetInBlock, rate);
             result = session->process (piece, getTotalNumInputChannels(), midi, position, offline, spinMicros, waitMicros);
         }
     }
