@@ -5,9 +5,9 @@
 using namespace SandboxBlock;
 
 SlotAudioLoop::SlotAudioLoop (Layout& b, SandboxSignal& request, SandboxSignal& reply, juce::AudioPluginInstance& p,
-                              std::mutex& lock, const std::atomic<int>& pluginLatency)
+                              std::mutex& lock)
     : juce::Thread ("Vintaro sandbox audio"), block (b), requestSignal (request), replySignal (reply), plugin (p), processLock (lock),
-      latency (pluginLatency), answered (b.header.requestSeq.load (std::memory_order_acquire))
+      answered (b.header.requestSeq.load (std::memory_order_acquire))
 {
     midi.ensureSize ((size_t) midiBytes * 2);
 }
@@ -48,7 +48,6 @@ void SlotAudioLoop::answer (std::uint32_t seq)
         header.midiOutBytes = 0;
         header.replyFlags = replySkipped;
     }
-    header.latencySamples = latency.load (std::memory_order_relaxed);
     header.replySeq.store (seq, std::memory_order_release);
     replySignal.notify();
 }

@@ -14,10 +14,8 @@
 class SlotAudioLoop : public juce::Thread
 {
 public:
-    /** latency: the plug-in's latency as the message thread last read it (the framework
-        changes it there). */
     SlotAudioLoop (SandboxBlock::Layout& block, SandboxSignal& request, SandboxSignal& reply,
-                   juce::AudioPluginInstance& plugin, std::mutex& processLock, const std::atomic<int>& latency);
+                   juce::AudioPluginInstance& plugin, std::mutex& processLock);
     ~SlotAudioLoop() override;
 
     void run() override;
@@ -35,7 +33,6 @@ private:
     SandboxSignal& replySignal;
     juce::AudioPluginInstance& plugin;
     std::mutex& processLock;
-    const std::atomic<int>& latency;
     juce::MidiBuffer midi;
     BlockPlayHead playHead;
     bool nonRealtime = false;

@@ -116,9 +116,8 @@ void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
 void SlotHostWorker::startAudio()
 {
     plugin->addListener (this);
-    latency = plugin->getLatencySamples();
     audioLoop = std::make_unique<SlotAudioLoop> (*static_cast<SandboxBlock::Layout*> (memory.data()), requestSignal,
-                                                 replySignal, *plugin, processLock, latency);
+                                                 replySignal, *plugin, processLock);
     juce::Thread::RealtimeOptions realtime;
     realtime.priority = 8;
     if (! audioLoop->startRealtimeThread (realtime))
@@ -184,9 +183,7 @@ void SlotHostWorker::prepare (juce::uint32 id, SandboxPayloadReader& in)
         plugin->setNonRealtime (nonRealtime);
         plugin->prepareToPlay (sampleRate, blockSize);
     }
-    if (plugin != nullptr)
-        latency = plugin->getLatencySamples();
-    send (Kind::reply, id, SandboxPayloadWriter().writeInt (latency.load()).take());
+    send (Kind::reply, id, SandboxPayloadWriter().writeInt (plugin != nullptr ? plugin->getLatencySamples() : 0).take());
 }
 
 void SlotHostWorker::release (juce::uint32 id)
@@ -297,10 +294,7 @@ void SlotHostWorker::timerCallback()
                                                       .take());
     }
     if (latencyDirty.exchange (false))
-    {
-        latency = plugin->getLatencySamples();
-        send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (latency.load()).take());
-    }
+        send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (plugin->getLatencySamples()).take());
     if (stateDirty.load() && juce::Time::getMillisecondCounter() - lastStateSentMs >= stateNoticePauseMs)
         sendState (0, Kind::stateChanged);
 }

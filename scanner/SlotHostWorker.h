@@ -41,7 +41,6 @@ private:
     std::unique_ptr<std::atomic<bool>[]> parameterDirty;
     std::atomic<bool> anyParameterDirty { false }, latencyDirty { false }, stateDirty { false };
     std::atomic<bool> applyingHostChange { false };
-    std::atomic<int> latency { 0 };
     juce::uint32 lastStateSentMs = 0;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 

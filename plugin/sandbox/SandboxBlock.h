@@ -15,7 +15,7 @@
 namespace SandboxBlock
 {
 constexpr std::uint32_t magic = 0x56534231; // "VSB1"
-constexpr std::uint32_t version = 1;
+constexpr std::uint32_t version = 2;
 constexpr int maxChannels = 8;
 /** Longer host blocks are sent in pieces of this size. */
 constexpr int maxSamples = 8192;
@@ -76,7 +76,6 @@ struct Header
 
     // Reply: written by the sandbox before replySeq.
     std::uint32_t replyFlags;
-    std::int32_t latencySamples;
     std::uint32_t midiOutBytes;
 };
 

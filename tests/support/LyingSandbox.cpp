@@ -1,7 +1,7 @@
 // A sandbox that speaks the protocol but lies, started by the tests in place of the worker's
 // sandbox role. VINTARO_LIAR_MODE picks the lie:
-//   garbage  - answers every block in time, with non-numbers, huge samples, a MIDI area of
-//              random bytes claiming more than it holds and a random latency
+//   garbage  - answers every block in time, with non-numbers, huge samples and a MIDI area
+//              of random bytes claiming more than it holds
 //   wrongseq - answers every block with another block's number
 //   flood    - passes audio through, and sends thousands of notices and stray replies with
 //              random bytes, ids and sizes
@@ -44,13 +44,11 @@ public:
                 for (int s = 0; s < n; ++s)
                     block.output[c][s] = mode == "garbage" ? lie (random, s) : block.input[c][s];
             h.midiOutBytes = 0;
-            h.latencySamples = 0;
             if (mode == "garbage")
             {
                 for (auto& byte : block.midiOut)
                     byte = (std::uint8_t) random.nextInt (256);
                 h.midiOutBytes = 0xffffffffu;
-                h.latencySamples = random.nextInt();
             }
             h.replyFlags = replyProcessed;
             h.replySeq.store (mode == "wrongseq" ? seen + 1000 : seen);
