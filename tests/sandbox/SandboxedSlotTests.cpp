@@ -308,6 +308,10 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
         ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
         setPluginParameter (*host->getSlotInstance (1), 0, 0.75f); // × 1.5 after the liar
+        // Offline, every answer is waited for: a block missed on a busy machine would play the
+        // input delayed by the latency the liar claimed (silence at first), which is right but
+        // not what is checked here. The wrong-number liar never answers: it stays in real time.
+        host->setNonRealtime (juce::String (c.mode) != "wrongseq");
 
         EXPECT_EQ (host->setSlotSandboxed (0, true), c.loads);
         EXPECT_EQ (host->getSlotSandbox (0) != nullptr, c.loads);
