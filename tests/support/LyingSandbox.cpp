@@ -15,6 +15,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -92,7 +93,9 @@ public:
             answer (message->id, {});
     }
 
-    void handleConnectionLost() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+    // Ends at once: the liar answers on the pipe's own thread, which may still be inside a
+    // request (starting its audio thread, flooding) while the process would tear down around it.
+    void handleConnectionLost() override { std::_Exit (0); }
 
     ~LyingSandbox() override { audio.reset(); }
 
