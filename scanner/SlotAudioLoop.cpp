@@ -40,7 +40,10 @@ void SlotAudioLoop::answer (std::uint32_t seq)
     std::unique_lock<std::mutex> lock (processLock, std::try_to_lock);
     if (lock.owns_lock())
     {
-        process();
+        if (! takeRequest (seq))
+            return; // the host has moved on and may be rewriting it: the next one is waiting
+        plugin.processBlock (buffer, midi);
+        header.midiOutBytes = SandboxBlockCodec::writeMidi (midi, block.midiOut);
         header.replyFlags = replyProcessed;
     }
     else
@@ -52,35 +55,37 @@ void SlotAudioLoop::answer (std::uint32_t seq)
     replySignal.notify();
 }
 
-void SlotAudioLoop::process()
+bool SlotAudioLoop::takeRequest (std::uint32_t seq)
 {
-    auto& header = block.header;
-    const int numSamples = juce::jlimit (0, maxSamples, (int) header.numSamples);
-    const int numInputs = juce::jlimit (0, maxChannels, (int) header.numInputs);
+    const auto& request = block.requestFor (seq);
+    const int numSamples = juce::jlimit (0, maxSamples, (int) request.numSamples);
+    const int numInputs = juce::jlimit (0, maxChannels, (int) request.numInputs);
     const int channels = juce::jlimit (0, maxChannels, juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()));
+    const bool offline = (request.flags & SandboxBlock::offline) != 0;
 
-    const bool offline = (header.flags & SandboxBlock::offline) != 0;
+    // The plug-in works in the output area: the input is copied there first.
+    for (int c = 0; c < channels; ++c)
+    {
+        channelPointers[c] = block.output[c];
+        if (c < numInputs)
+            std::memcpy (block.output[c], request.input[c], sizeof (float) * (size_t) numSamples);
+        else
+            std::memset (block.output[c], 0, sizeof (float) * (size_t) numSamples);
+    }
+    SandboxBlockCodec::readMidi (request.midiIn, request.midiInBytes, numSamples, midi);
+    playHead.position = SandboxBlockCodec::readPosition (request);
+
+    // Whatever was read is whole only if the host has not published a newer request since.
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (block.header.requestSeq.load (std::memory_order_relaxed) != seq)
+        return false;
+
     if (offline != nonRealtime)
     {
         nonRealtime = offline;
         plugin.setNonRealtime (offline);
     }
-
-    // The plug-in works in the output area: the input is copied there first.
-    float* channelPointers[maxChannels];
-    for (int c = 0; c < channels; ++c)
-    {
-        channelPointers[c] = block.output[c];
-        if (c < numInputs)
-            std::memcpy (block.output[c], block.input[c], sizeof (float) * (size_t) numSamples);
-        else
-            std::memset (block.output[c], 0, sizeof (float) * (size_t) numSamples);
-    }
-    juce::AudioBuffer<float> buffer (channelPointers, channels, numSamples);
-
-    SandboxBlockCodec::readMidi (block.midiIn, header.midiInBytes, numSamples, midi);
-    playHead.position = SandboxBlockCodec::readPosition (header);
+    buffer.setDataToReferTo (channelPointers, channels, numSamples);
     plugin.setPlayHead (&playHead);
-    plugin.processBlock (buffer, midi);
-    header.midiOutBytes = SandboxBlockCodec::writeMidi (midi, block.midiOut);
+    return true;
 }

@@ -9,8 +9,9 @@
 
 /** The sandbox's audio thread: waits for the host's next request in the shared block, runs
     the plug-in on it and answers with the same number. While the message thread holds the
-    process lock (preparing the plug-in) a request is answered as skipped. Between requests
-    it raises the heartbeat every 50 ms. */
+    process lock (preparing the plug-in) a request is answered as skipped; a request the host
+    replaced while it was being read is not answered at all. Between requests it raises the
+    heartbeat every 50 ms. */
 class SlotAudioLoop : public juce::Thread
 {
 public:
@@ -40,6 +41,11 @@ private:
     // every later one is, however late the thread itself starts.
     std::uint32_t answered;
 
+    float* channelPointers[SandboxBlock::maxChannels] {};
+    juce::AudioBuffer<float> buffer;
+
     void answer (std::uint32_t seq);
-    void process();
+    /** Reads request seq into the output area, the MIDI and the play head; false when the
+        host published a newer one meanwhile (what was read may be torn). */
+    bool takeRequest (std::uint32_t seq);
 };

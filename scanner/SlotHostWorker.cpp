@@ -8,8 +8,20 @@ using Kind = SandboxMessage::Kind;
 
 namespace
 {
-/** A state changed notice goes out at most this often; a dead sandbox loses at most this much. */
+/** A state changed notice goes out at most this often for a small state; a larger state
+    waits longer, a millisecond per kilobyte on top, so a plug-in that keeps telling of changes
+    costs its message thread and the pipe little whatever its size. */
 constexpr juce::uint32 stateNoticePauseMs = 250;
+constexpr juce::uint32 maxStateNoticePauseMs = 30000;
+
+/** Parameters that moved count towards the state only once they rest this long: a user's
+    edit reaches the kept state soon after, a meter that never rests costs nothing. */
+constexpr juce::uint32 parameterRestMs = 1000;
+
+juce::uint32 stateNoticePauseFor (size_t stateBytes)
+{
+    return juce::jmin (maxStateNoticePauseMs, stateNoticePauseMs + (juce::uint32) (stateBytes / 1024));
+}
 } // namespace
 
 SlotHostWorker::SlotHostWorker()
@@ -205,6 +217,7 @@ void SlotHostWorker::sendState (juce::uint32 id, Kind kind)
         state.reset();
     stateDirty = false;
     lastStateSentMs = juce::Time::getMillisecondCounter();
+    statePauseMs = stateNoticePauseFor (state.getSize());
     send (kind, id, SandboxPayloadWriter().writeBlock (state).take());
 }
 
@@ -227,7 +240,7 @@ void SlotHostWorker::setParameter (SandboxPayloadReader& in)
     plugin->getParameters()[index]->setValue (juce::jlimit (0.0f, 1.0f, value));
     applyingHostChange = false;
     reportedValues[(size_t) index] = value;
-    stateDirty = true;
+    noteParameterMoved();
 }
 
 void SlotHostWorker::showEditor (bool show)
@@ -265,17 +278,25 @@ void SlotHostWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int 
 {
     if (applyingHostChange.load() || ! juce::isPositiveAndBelow (index, (int) reportedValues.size()))
         return;
+    // Parameters travel as parameters: the host keeps their values and hands them to a
+    // reloaded sandbox, so a plug-in moving its own (meters) costs no state.
     reportedValues[(size_t) index] = value;
     parameterDirty[(size_t) index] = true;
     anyParameterDirty = true;
-    stateDirty = true;
+    noteParameterMoved();
+}
+
+void SlotHostWorker::noteParameterMoved()
+{
+    lastParameterMoveMs = juce::Time::getMillisecondCounter();
+    parametersMoved = true;
 }
 
 void SlotHostWorker::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
     if (details.latencyChanged)
         latencyDirty = true;
-    if (details.nonParameterStateChanged || details.programChanged || details.parameterInfoChanged)
+    if (details.nonParameterStateChanged || details.programChanged)
         stateDirty = true;
 }
 
@@ -295,6 +316,9 @@ void SlotHostWorker::timerCallback()
     }
     if (latencyDirty.exchange (false))
         send (Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (plugin->getLatencySamples()).take());
-    if (stateDirty.load() && juce::Time::getMillisecondCounter() - lastStateSentMs >= stateNoticePauseMs)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (parametersMoved.load() && now - lastParameterMoveMs.load() >= parameterRestMs && parametersMoved.exchange (false))
+        stateDirty = true;
+    if (stateDirty.load() && now - lastStateSentMs >= statePauseMs)
         sendState (0, Kind::stateChanged);
 }

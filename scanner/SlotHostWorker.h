@@ -10,7 +10,9 @@
 /** The sandbox's second role: hosts one slot's plug-in for a plug-in in another process.
     Requests arrive on the control pipe and are carried out on the message thread in order;
     audio runs on SlotAudioLoop through the shared block. Parameter, latency and state changes
-    of the plug-in are collected from any thread and sent from a 30 Hz timer.
+    of the plug-in are collected from any thread and sent from a 30 Hz timer: parameters as
+    parameters, the whole state on the plug-in's other change notices and once moved
+    parameters rest, at most as often as its size allows.
 
     Threads: connection thread (posts), message thread (everything else), the audio loop.
     Locks: processLock keeps preparing and releasing apart from processing. */
@@ -40,8 +42,9 @@ private:
     std::vector<std::atomic<float>> reportedValues;
     std::unique_ptr<std::atomic<bool>[]> parameterDirty;
     std::atomic<bool> anyParameterDirty { false }, latencyDirty { false }, stateDirty { false };
-    std::atomic<bool> applyingHostChange { false };
-    juce::uint32 lastStateSentMs = 0;
+    std::atomic<bool> applyingHostChange { false }, parametersMoved { false };
+    std::atomic<juce::uint32> lastParameterMoveMs { 0 };
+    juce::uint32 lastStateSentMs = 0, statePauseMs = 0;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     void handle (const SandboxMessage& message);
@@ -56,6 +59,8 @@ private:
     void setParameter (SandboxPayloadReader& in);
     void showEditor (bool show);
     void send (SandboxMessage::Kind kind, juce::uint32 id, juce::MemoryBlock payload = {});
+    /** Any thread: a parameter moved; the state follows once they rest. */
+    void noteParameterMoved();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;

@@ -24,6 +24,7 @@ inline constexpr const char* runInSandbox = u8"在独立进程中运行";
 inline constexpr const char* runInHost = u8"回到宿主进程中运行";
 inline constexpr const char* reloadSlot = u8"重新加载";
 inline constexpr const char* slotCrashed = u8"已崩溃";
+inline constexpr const char* slotTooSlow = u8"处理太慢";
 
 //============================================================================== import
 inline constexpr const char* unknownReason = u8"未知原因";

@@ -80,10 +80,19 @@ void ChainSlotRowComponent::setCrashed (bool isCrashed)
     applyPlaceholderLook();
 }
 
+void ChainSlotRowComponent::setTooSlow (bool isTooSlow)
+{
+    if (isTooSlow == tooSlow)
+        return;
+    tooSlow = isTooSlow;
+    applyPlaceholderLook();
+}
+
 void ChainSlotRowComponent::applyPlaceholderLook()
 {
-    // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded.
-    fadeButton.setEnabled (! placeholderLook());
+    // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded. A
+    // slow one plays mostly its input, but is alive and can still be ramped.
+    fadeButton.setEnabled (! (missing || crashed));
     nameLabel.setColour (juce::Label::textColourId, placeholderLook() ? missingName : normalName);
     resized();
     repaint();
@@ -147,9 +156,9 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
     {
         g.setColour (missingRed);
         g.setFont (juce::Font (11.0f));
-        // The crash text stays clear of the disabled "●".
-        g.drawText (UiText::str (crashed ? UiText::slotCrashed : u8"未安装"),
-                    juce::Rectangle<int> (getWidth() - (crashed ? 104 : 96), 0, 50, getHeight()),
+        // The sandbox texts stay clear of the "●".
+        const auto* text = crashed ? UiText::slotCrashed : tooSlow ? UiText::slotTooSlow : u8"未安装";
+        g.drawText (UiText::str (text), juce::Rectangle<int> (getWidth() - (sandboxTrouble() ? 104 : 96), 0, 50, getHeight()),
                     juce::Justification::centredRight, true);
     }
 }

@@ -48,6 +48,9 @@ public:
     /** The slot's sandbox went down: drawn like a placeholder, with its own text. */
     void setCrashed (bool isCrashed);
     bool isCrashed() const { return crashed; }
+    /** The slot's sandbox misses too many blocks: drawn like a crashed one, with its own text. */
+    void setTooSlow (bool isTooSlow);
+    bool isTooSlow() const { return tooSlow; }
     void startRenaming();
 
     void paint (juce::Graphics&) override;
@@ -68,6 +71,7 @@ private:
     bool hovered = false;
     bool missing = false;
     bool crashed = false;
+    bool tooSlow = false;
     juce::Label nameLabel;
     std::unique_ptr<juce::TextEditor> renameEditor;
     juce::TextButton fadeButton { juce::CharPointer_UTF8 ("\xe2\x97\x8f") };
@@ -79,7 +83,9 @@ private:
     int mouseYInParent (const juce::MouseEvent&) const;
     void applyFadeColour();
     void applyPlaceholderLook();
-    bool placeholderLook() const { return missing || crashed; }
+    bool placeholderLook() const { return missing || crashed || tooSlow; }
+    /** Sandbox trouble is written beside the "●", which stays usable while the slot is alive. */
+    bool sandboxTrouble() const { return crashed || tooSlow; }
     void endRenaming (bool commit);
     void paintBackground (juce::Graphics&) const;
     void paintPowerSquare (juce::Graphics&) const;

@@ -33,6 +33,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setMissing (processor.isSlotMissing (i));
         row->setCrashed (processor.isSlotCrashed (i));
+        row->setTooSlow (processor.isSlotTooSlow (i));
         setUpRow (*row);
         addAndMakeVisible (*row);
         slotRows.push_back (std::move (row));
@@ -92,6 +93,7 @@ void VintaroAudioProcessorEditor::refreshRows()
         row->updateFadeButton (processor.isSlotFadeEnabled (i));
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setCrashed (processor.isSlotCrashed (i));
+        row->setTooSlow (processor.isSlotTooSlow (i));
     }
     // A sandbox's editor window closes in its own process (or with the sandbox).
     if (auto* sandbox = processor.getSlotSandbox (openEditorSlot); sandbox != nullptr && ! sandbox->isSandboxEditorOpen())

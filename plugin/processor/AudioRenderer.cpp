@@ -1,4 +1,6 @@
 #include "AudioRenderer.h"
+
+#include "plugin/sandbox/SandboxedPluginInstance.h"
 #include "PlayPosition.h"
 
 #include "SlotMixer.h"
@@ -45,8 +47,11 @@ void AudioRenderer::release()
 
 void AudioRenderer::reserveFor (const ChainSlot& slot)
 {
-    if (slot.instance != nullptr)
-        ensureWorkChannels (SlotMixer::channelsNeeded (*slot.instance));
+    if (slot.instance == nullptr)
+        return;
+    ensureWorkChannels (SlotMixer::channelsNeeded (*slot.instance));
+    if (auto* sandboxed = dynamic_cast<SandboxedPluginInstance*> (slot.instance.get()))
+        sandboxed->shareWaitBudget (&waitBudget);
 }
 
 void AudioRenderer::ensureWorkChannels (int channels)
@@ -71,6 +76,7 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         firstBlockSeen = true;
 
     const juce::ScopedLock sl (chain.getChainLock());
+    waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
     router.exchange (chain.slotsForAudio());
 
     if (foldToMono)

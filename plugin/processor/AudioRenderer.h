@@ -2,11 +2,13 @@
 
 #include "ChainModel.h"
 #include "RampRouter.h"
+#include "plugin/sandbox/SandboxWaitBudget.h"
 
 /** Runs the host's block through the chain: ramp-channel exchange, mono folding, and each
     slot's plug-in mixed back by its wet share. Host blocks longer than announced are cut
     into announced-size pieces, so the audio thread never grows a buffer; the host's play
-    head (shifted for each piece) and its offline mode reach every hosted plug-in.
+    head (shifted for each piece) and its offline mode reach every hosted plug-in. Slots run
+    in sandboxes share one wait budget per host block.
 
     Threads: prepare, release and reserveFor run on the message thread or the host's thread
     and take the chain lock; process runs on the audio thread and holds the chain lock for
@@ -18,7 +20,8 @@ public:
 
     void prepare (double sampleRate, int blockSize, int numOutputChannels);
     void release();
-    /** Under the chain lock, before a slot becomes visible: room for its plug-in's channels. */
+    /** Under the chain lock, before a slot becomes visible: room for its plug-in's channels,
+        and the chain's wait budget for a sandboxed one. */
     void reserveFor (const ChainSlot& slot);
 
     /** Audio thread. */
@@ -50,6 +53,7 @@ private:
     juce::AudioBuffer<float> dryBuffer, workBuffer;
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
+    SandboxWaitBudget waitBudget;
     std::atomic<bool> firstBlockSeen { false };
     bool firstBlockReported = false;
 

@@ -348,6 +348,12 @@ bool VintaroAudioProcessor::isSlotCrashed (int index) const
     return sandbox != nullptr && sandbox->isCrashed();
 }
 
+bool VintaroAudioProcessor::isSlotTooSlow (int index) const
+{
+    auto* sandbox = getSlotSandbox (index);
+    return sandbox != nullptr && ! sandbox->isCrashed() && sandbox->isTooSlow();
+}
+
 bool VintaroAudioProcessor::reloadSlot (int index)
 {
     auto* sandbox = getSlotSandbox (index);

@@ -123,6 +123,8 @@ public:
     SandboxedPluginInstance* getSlotSandbox (int index) const;
     /** Whether the slot's sandbox went down (crash or hang); the slot plays its input. */
     bool isSlotCrashed (int index) const;
+    /** Whether the slot's sandbox is alive but misses too many blocks (the slot plays mostly dry). */
+    bool isSlotTooSlow (int index) const;
     /** A fresh sandbox for a crashed slot, with its last known state. */
     bool reloadSlot (int index);
     /** The program that runs sandboxed slots (the scanner worker's, unless set). */

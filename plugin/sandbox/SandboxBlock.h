@@ -5,17 +5,21 @@
 #include <cstdint>
 
 /** The block a sandboxed slot shares with its sandbox process: one request and one reply at
-    a time, numbered. The host fills the request part and the input, then raises requestSeq;
-    the sandbox processes, fills the reply part and the output, then sets replySeq to the
-    request's number. Neither side trusts what the other wrote: sizes are the reader's own,
-    counts are clamped, MIDI is parsed with bounds, a reply with another number is ignored.
+    a time, numbered. The host fills the request area of the number's parity (its fields, MIDI
+    and input), then raises requestSeq; the sandbox processes, fills the reply part and the
+    output, then sets replySeq to the request's number. Two request areas let a sandbox that
+    is late read request n while the host writes n + 1; it reads n only while requestSeq is
+    still n afterwards (the host writes n + 2 into the same area only after raising the number
+    to n + 1), and drops it otherwise. Neither side trusts what the other wrote: sizes are the
+    reader's own, counts are clamped, MIDI is parsed with bounds, a reply with another number
+    is ignored.
 
     Both programs map the same bytes, so the layout is fixed: plain fields and lock-free
     32-bit atomics, no pointers. */
 namespace SandboxBlock
 {
 constexpr std::uint32_t magic = 0x56534231; // "VSB1"
-constexpr std::uint32_t version = 2;
+constexpr std::uint32_t version = 3;
 constexpr int maxChannels = 8;
 /** Longer host blocks are sent in pieces of this size. */
 constexpr int maxSamples = 8192;
@@ -66,26 +70,33 @@ struct Header
     std::atomic<std::uint32_t> replySeq;   ///< written by the sandbox; the host waits on it
     std::atomic<std::uint32_t> heartbeat;  ///< raised by the sandbox's audio thread while idle
 
-    // Request: written by the host before requestSeq.
+    // Reply: written by the sandbox before replySeq.
+    std::uint32_t replyFlags;
+    std::uint32_t midiOutBytes;
+};
+
+/** One request: written by the host before requestSeq. */
+struct Request
+{
     std::int32_t numSamples;
     std::int32_t numInputs;
     std::int32_t numOutputs;
     std::uint32_t flags;
     std::uint32_t midiInBytes;
     Transport transport;
-
-    // Reply: written by the sandbox before replySeq.
-    std::uint32_t replyFlags;
-    std::uint32_t midiOutBytes;
+    std::uint8_t midiIn[midiBytes];
+    float input[maxChannels][maxSamples];
 };
 
 struct Layout
 {
     Header header;
-    std::uint8_t midiIn[midiBytes];
+    Request requests[2];
     std::uint8_t midiOut[midiBytes];
-    float input[maxChannels][maxSamples];
     float output[maxChannels][maxSamples];
+
+    /** The area that carries request number seq. */
+    Request& requestFor (std::uint32_t seq) noexcept { return requests[seq & 1u]; }
 };
 
 constexpr std::size_t totalBytes = sizeof (Layout);

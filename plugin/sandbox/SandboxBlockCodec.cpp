@@ -40,7 +40,7 @@ void SandboxBlockCodec::readMidi (const std::uint8_t* area, std::uint32_t claime
     }
 }
 
-void SandboxBlockCodec::writePosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, Header& h)
+void SandboxBlockCodec::writePosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, Request& h)
 {
     h.flags &= ~(hasPosition | playing | recording | looping | hasBpm | hasPpq | hasTimeSignature | hasTimeInSamples
                  | hasTimeInSeconds | hasBarStart | hasLoopPoints);
@@ -72,7 +72,7 @@ void SandboxBlockCodec::writePosition (const juce::Optional<juce::AudioPlayHead:
     h.flags |= f;
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> SandboxBlockCodec::readPosition (const Header& h)
+juce::Optional<juce::AudioPlayHead::PositionInfo> SandboxBlockCodec::readPosition (const Request& h)
 {
     const auto f = h.flags;
     if ((f & hasPosition) == 0)

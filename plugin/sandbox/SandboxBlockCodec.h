@@ -18,7 +18,7 @@ public:
     static void readMidi (const std::uint8_t* area, std::uint32_t claimedBytes, int numSamples, juce::MidiBuffer& out);
 
     static void writePosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                               SandboxBlock::Header& header);
+                               SandboxBlock::Request& request);
     /** None when the request carries no position. */
-    static juce::Optional<juce::AudioPlayHead::PositionInfo> readPosition (const SandboxBlock::Header& header);
+    static juce::Optional<juce::AudioPlayHead::PositionInfo> readPosition (const SandboxBlock::Request& request);
 };

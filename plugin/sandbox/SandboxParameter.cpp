@@ -9,6 +9,7 @@ void SandboxParameter::setValue (float newValue)
 {
     value = juce::jlimit (0.0f, 1.0f, newValue);
     pendingSend = true;
+    movedSinceKeptState = true;
 }
 
 void SandboxParameter::applyFromSandbox (float newValue, const juce::String& newText)
@@ -17,6 +18,7 @@ void SandboxParameter::applyFromSandbox (float newValue, const juce::String& new
     if (pendingSend.load())
         return;
     value = newValue;
+    movedSinceKeptState = true;
     {
         const juce::SpinLock::ScopedLockType lock (textLock);
         text = newText;

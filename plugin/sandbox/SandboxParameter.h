@@ -28,12 +28,16 @@ public:
     void applyFromSandbox (float newValue, const juce::String& text);
     bool takePendingSend() noexcept { return pendingSend.exchange (false); }
     bool takePendingNotice() noexcept { return pendingNotice.exchange (false); }
+    /** Whether the value moved since the host last kept the plug-in's state (which then does
+        not hold it). */
+    bool hasMovedSinceKeptState() const noexcept { return movedSinceKeptState.load(); }
+    void stateKept() noexcept { movedSinceKeptState = false; }
 
 private:
     const int index;
     const SandboxSession::ParameterInfo info;
     std::atomic<float> value;
-    std::atomic<bool> pendingSend { false }, pendingNotice { false };
+    std::atomic<bool> pendingSend { false }, pendingNotice { false }, movedSinceKeptState { false };
     juce::SpinLock textLock;
     juce::String text;
     float textValue;

@@ -4,6 +4,7 @@
 #include "SandboxBlockCodec.h"
 
 #include <chrono>
+#include <cmath>
 
 using Kind = SandboxMessage::Kind;
 using namespace SandboxBlock;
@@ -44,15 +45,18 @@ public:
             const auto now = juce::Time::getMillisecondCounter();
             const auto reply = session.block->header.replySeq.load (std::memory_order_acquire);
             const auto sent = session.sentSeq.load (std::memory_order_acquire);
-            // Progress is an answer to one of the recent blocks; a number the host never
-            // sent (a sandbox that lies) is none.
+            // Progress is an answer to a block sent after the last one answered: a number the
+            // host never sent, or one moving back among old ones (a sandbox that lies), is none.
+            // Offline the host waits for each block, so only the awaited answer counts.
             const auto behind = (std::int32_t) (sent - reply);
-            if ((reply != lastReply && behind >= 0 && behind < 1024) || reply == sent)
+            const auto forward = (std::int32_t) (reply - lastReply);
+            const bool offline = session.offlineMode.load();
+            if (reply == sent || (! offline && forward > 0 && behind >= 0))
             {
                 lastReply = reply;
                 lastProgressMs = now;
             }
-            const auto limit = (juce::uint32) (session.offlineMode.load() ? hangTimeoutMs * 5 : hangTimeoutMs);
+            const auto limit = (juce::uint32) (offline ? offlineHangTimeoutMs : hangTimeoutMs);
             // Asked by id: the pipe's ping thread is the one that asks the process object.
             if (! ProcessIdentity::isRunning (session.processId) || now - lastProgressMs > limit)
             {
@@ -111,10 +115,10 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
         .writeInt (juce::jlimit (1, maxSamples, settings.blockSize))
         .writeBool (settings.monoProcessing)
         .writeBool (settings.nonRealtime)
-        .writeString (session->memoryName)
+        .writeString (session->memory.getPeerName())
         .writeString (session->requestSignalName)
         .writeString (session->replySignalName);
-    const auto answer = session->request (Kind::load, out.take(), startTimeoutMs);
+    const auto answer = session->request (Kind::load, out.take(), longRequestTimeoutMs, true);
     if (! answer.has_value())
     {
         error = "sandbox did not answer";
@@ -142,6 +146,9 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
         return nullptr;
     }
     session->processId = loaded.processId;
+    session->pluginChannels = juce::jmax (loaded.numInputs, loaded.numOutputs);
+    // Both processes have the block mapped: nothing else may open it from here on.
+    session->memory.unlinkName();
     ProcessIdentity::tieToThisProcess (loaded.processId);
     session->offlineMode = settings.nonRealtime;
     session->watchdog = std::make_unique<Watchdog> (*session);
@@ -223,7 +230,7 @@ bool SandboxSession::readLoaded (SandboxPayloadReader& in, LoadedPlugin& p)
 }
 
 //============================================================================== control pipe
-std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::MemoryBlock payload, int timeoutMs)
+std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::MemoryBlock payload, int timeoutMs, bool endOnTimeout)
 {
     const std::lock_guard<std::mutex> one (requestLock);
     if (isDown() || connection == nullptr)
@@ -245,8 +252,9 @@ std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::Memor
     if (reply.has_value())
         return std::move (reply);
     lock.unlock();
-    // A sandbox whose message thread does not answer is stuck in its plug-in.
-    if (! answered)
+    // A sandbox whose message thread does not answer in the longest time a plug-in may take
+    // is stuck in it.
+    if (! answered && endOnTimeout)
         markDown();
     return std::nullopt;
 }
@@ -341,7 +349,7 @@ std::optional<int> SandboxSession::prepare (double sampleRate, int blockSize, bo
     offlineMode = offline;
     auto answer = request (Kind::prepare,
                            SandboxPayloadWriter().writeDouble (sampleRate).writeInt (juce::jlimit (1, maxSamples, blockSize)).writeBool (offline).take(),
-                           requestTimeoutMs);
+                           longRequestTimeoutMs, true);
     if (! answer.has_value())
         return std::nullopt;
     SandboxPayloadReader in (*answer);
@@ -351,12 +359,12 @@ std::optional<int> SandboxSession::prepare (double sampleRate, int blockSize, bo
 
 void SandboxSession::release()
 {
-    request (Kind::release, {}, requestTimeoutMs);
+    request (Kind::release, {}, requestTimeoutMs, false);
 }
 
 std::optional<juce::MemoryBlock> SandboxSession::getState()
 {
-    auto answer = request (Kind::getState, {}, requestTimeoutMs);
+    auto answer = request (Kind::getState, {}, requestTimeoutMs, false);
     if (! answer.has_value())
         return std::nullopt;
     SandboxPayloadReader in (*answer);
@@ -366,7 +374,7 @@ std::optional<juce::MemoryBlock> SandboxSession::getState()
 
 bool SandboxSession::setState (const juce::MemoryBlock& state)
 {
-    return request (Kind::setState, SandboxPayloadWriter().writeBlock (state).take(), requestTimeoutMs).has_value();
+    return request (Kind::setState, SandboxPayloadWriter().writeBlock (state).take(), longRequestTimeoutMs, true).has_value();
 }
 
 void SandboxSession::setParameter (int index, float value)
@@ -388,20 +396,24 @@ SandboxSession::Exchange SandboxSession::process (juce::AudioBuffer<float>& buff
         return Exchange::down;
 
     offlineMode.store (offline, std::memory_order_relaxed);
-    auto& h = block->header;
+    const auto seq = sentSeq.load (std::memory_order_relaxed) + 1;
+    // Request seq - 2 used this area; a late sandbox still reading it sees the number raised
+    // past it before any of this lands.
+    std::atomic_thread_fence (std::memory_order_release);
+    auto& rq = block->requestFor (seq);
     const int numSamples = juce::jmin (buffer.getNumSamples(), maxSamples);
     const int channels = juce::jmin (buffer.getNumChannels(), maxChannels);
     const int inputs = juce::jlimit (0, channels, numInputs);
-    h.numSamples = numSamples;
-    h.numInputs = inputs;
-    h.numOutputs = channels;
-    h.flags = offline ? SandboxBlock::offline : 0u;
-    SandboxBlockCodec::writePosition (position, h);
-    h.midiInBytes = SandboxBlockCodec::writeMidi (midi, block->midiIn);
+    rq.numSamples = numSamples;
+    rq.numInputs = inputs;
+    rq.numOutputs = channels;
+    rq.flags = offline ? SandboxBlock::offline : 0u;
+    SandboxBlockCodec::writePosition (position, rq);
+    rq.midiInBytes = SandboxBlockCodec::writeMidi (midi, rq.midiIn);
     for (int c = 0; c < inputs; ++c)
-        std::memcpy (block->input[c], buffer.getReadPointer (c), sizeof (float) * (size_t) numSamples);
+        std::memcpy (rq.input[c], buffer.getReadPointer (c), sizeof (float) * (size_t) numSamples);
 
-    const auto seq = sentSeq.load (std::memory_order_relaxed) + 1;
+    auto& h = block->header;
     sentSeq.store (seq, std::memory_order_release);
     h.requestSeq.store (seq, std::memory_order_release);
     requestSignal.notify();
@@ -411,17 +423,36 @@ SandboxSession::Exchange SandboxSession::process (juce::AudioBuffer<float>& buff
     if ((h.replyFlags & replyProcessed) == 0)
         return Exchange::missed;
 
-    for (int c = 0; c < channels; ++c)
+    // The channels the plug-in works on come back; the sandbox never touches those beyond
+    // them, which are silent, as the framework leaves them when the plug-in runs here.
+    const int own = juce::jmin (channels, pluginChannels);
+    if (! isPlausible (own, numSamples))
+        return Exchange::faulty;
+    for (int c = 0; c < own; ++c)
         std::memcpy (buffer.getWritePointer (c), block->output[c], sizeof (float) * (size_t) numSamples);
+    for (int c = own; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
     if (h.midiOutBytes > 0 || ! midi.isEmpty())
         SandboxBlockCodec::readMidi (block->midiOut, h.midiOutBytes, numSamples, midi);
     return Exchange::answered;
 }
 
+bool SandboxSession::isPlausible (int numChannels, int numSamples) const noexcept
+{
+    // NaN fails the comparison, so it is caught with the infinities and absurd values.
+    for (int c = 0; c < numChannels; ++c)
+        for (int s = 0; s < numSamples; ++s)
+            if (! (std::abs (block->output[c][s]) <= maxPlausibleSample))
+                return false;
+    return true;
+}
+
 bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline)
 {
     auto& h = block->header;
-    const auto deadline = nowMicros() + waitMicros;
+    // Offline: as long as the watchdog allows a block, in slices so a sandbox found down ends
+    // the wait at once.
+    const auto deadline = nowMicros() + (offline ? (std::int64_t) offlineHangTimeoutMs * 1000 : waitMicros);
     for (;;)
     {
         const auto seen = h.replySeq.load (std::memory_order_acquire);
@@ -429,11 +460,10 @@ bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, 
             return true;
         if (isDown())
             return false;
-        // Offline: as long as it takes, in slices so a sandbox found down ends the wait.
-        const auto left = offline ? (std::int64_t) 50000 : deadline - nowMicros();
+        const auto left = deadline - nowMicros();
         if (left <= 0)
             return false;
-        replySignal.waitWhileEquals (seen, spinMicros, left);
+        replySignal.waitWhileEquals (seen, spinMicros, offline ? juce::jmin (left, (std::int64_t) 50000) : left);
         spinMicros = 0;
     }
 }

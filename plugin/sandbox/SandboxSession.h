@@ -54,12 +54,22 @@ public:
         std::vector<ParameterInfo> parameters;
     };
 
-    enum class Exchange { answered, missed, down };
+    /** missed: no answer in time; faulty: an answer no real signal gives (non-finite or
+        absurdly loud samples); down: the sandbox is gone. */
+    enum class Exchange { answered, missed, faulty, down };
 
+    /** How long the sandbox may take to connect. */
     static constexpr int startTimeoutMs = 10000;
+    /** Loading, preparing and restoring a state: large plug-ins take long, and a dialog of the
+        plug-in may hold its message thread; a real hang is the watchdog's to find. */
+    static constexpr int longRequestTimeoutMs = 60000;
+    /** Saving a state and releasing; running over ends nothing (the kept state answers). */
     static constexpr int requestTimeoutMs = 5000;
-    /** A block unanswered this long (offline: hangTimeoutMs × 5) counts as a hang. */
+    /** A block unanswered this long counts as a hang; offline, offlineHangTimeoutMs. */
     static constexpr int hangTimeoutMs = 1500;
+    static constexpr int offlineHangTimeoutMs = hangTimeoutMs * 5;
+    /** Beyond any real signal: an answer holding such a sample is faulty. */
+    static constexpr float maxPlausibleSample = 1.0e4f;
 
     /** Starts the program and loads the plug-in in it; none, with error set, when either fails. */
     static std::unique_ptr<SandboxSession> start (const juce::File& program, const juce::PluginDescription& description,
@@ -72,8 +82,9 @@ public:
     //============================================================================== audio thread
     /** Sends the block (channels beyond numInputs are silence for the plug-in) and waits for
         the answer: spinning up to spinMicros, then sleeping up to waitMicros in all (offline:
-        until it comes or the sandbox is down). On an answer the buffer and midi hold the
-        plug-in's output. */
+        until it comes, the sandbox is down or offlineHangTimeoutMs have passed). On an answer
+        the plug-in's channels and midi hold what it gave, the buffer's other channels are
+        silent. */
     Exchange process (juce::AudioBuffer<float>& buffer, int numInputs, juce::MidiBuffer& midi,
                       const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, bool offline,
                       std::int64_t spinMicros, std::int64_t waitMicros);
@@ -111,6 +122,7 @@ private:
     SandboxBlock::Layout* block = nullptr;
     juce::String memoryName, requestSignalName, replySignalName;
     int processId = 0;
+    int pluginChannels = 0; ///< the larger of the plug-in's inputs and outputs
     std::unique_ptr<Watchdog> watchdog;
 
     std::atomic<bool> down { false };
@@ -126,10 +138,13 @@ private:
 
     bool launch (const juce::File& program, juce::String& error);
     bool createBlock();
-    std::optional<juce::MemoryBlock> request (SandboxMessage::Kind kind, juce::MemoryBlock payload, int timeoutMs);
+    /** Waits up to timeoutMs for the answer; running over ends the sandbox when endOnTimeout. */
+    std::optional<juce::MemoryBlock> request (SandboxMessage::Kind kind, juce::MemoryBlock payload, int timeoutMs,
+                                              bool endOnTimeout);
     void notify (SandboxMessage::Kind kind, juce::MemoryBlock payload);
     void handleMessage (const juce::MemoryBlock& bytes);
     bool waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline);
+    bool isPlausible (int numChannels, int numSamples) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (SandboxSession)
 };

@@ -118,13 +118,19 @@ void SandboxedPluginInstance::setNonRealtime (bool isNonRealtime) noexcept
 
 void SandboxedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    auto* budget = sharedBudget.load (std::memory_order_acquire);
+    if (budget == nullptr)
+    {
+        ownBudget.beginBlock (buffer.getNumSamples(), getSampleRate());
+        budget = &ownBudget;
+    }
     if (buffer.getNumSamples() <= SandboxBlock::maxSamples)
-        processPiece (buffer, midi, 0);
+        processPiece (buffer, midi, 0, *budget);
     else
-        processLongBlock (buffer, midi);
+        processLongBlock (buffer, midi, *budget);
 }
 
-void SandboxedPluginInstance::processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void SandboxedPluginInstance::processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, SandboxWaitBudget& budget)
 {
     // A block longer than the shared block holds goes in pieces, each with its own events and
     // its own play position, as if the host had sent shorter blocks.
@@ -137,14 +143,15 @@ void SandboxedPluginInstance::processLongBlock (juce::AudioBuffer<float>& buffer
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         pieceMidi.clear();
         copyEvents (midi, start, length, -start, pieceMidi, (std::size_t) SandboxBlock::midiBytes * 2);
-        processPiece (piece, pieceMidi, start);
+        processPiece (piece, pieceMidi, start, budget);
         room = copyEvents (pieceMidi, 0, length, start, longBlockMidi, room);
     }
     midi.clear();
     midi.addEvents (longBlockMidi, 0, -1, 0);
 }
 
-void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock)
+void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock,
+                                            SandboxWaitBudget& budget)
 {
     fallback.pushInput (piece);
     const int latency = fallbackLatency.load();
@@ -157,14 +164,16 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
             const bool offline = isNonRealtime();
             // Bounded even if the host never told the rate.
             const double rate = juce::jmax (8000.0, getSampleRate());
-            const auto waitMicros = (std::int64_t) (piece.getNumSamples() / rate * 1.0e6 * waitShareOfBlock);
+            const auto waitMicros = budget.microsLeft();
             const auto* head = getPlayHead();
             const auto position = PlayPosition::advancedBy (head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
                                                             offsetInBlock, rate);
-            result = session->process (piece, getTotalNumInputChannels(), midi, position, offline, spinMicros, waitMicros);
+            result = session->process (piece, getTotalNumInputChannels(), midi, position, offline,
+                                       waitMicros > 0 ? spinMicros : 0, waitMicros);
         }
     }
 
+    countPace (piece.getNumSamples(), result == SandboxSession::Exchange::missed);
     if (result == SandboxSession::Exchange::answered)
     {
         fallback.acceptWet (piece, latency);
@@ -172,7 +181,24 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
     }
     if (result == SandboxSession::Exchange::missed)
         missedBlocks.fetch_add (1, std::memory_order_relaxed);
+    if (result == SandboxSession::Exchange::faulty)
+        faultyBlocks.fetch_add (1, std::memory_order_relaxed);
     fallback.replaceWithDry (piece, latency);
+}
+
+void SandboxedPluginInstance::countPace (int numSamples, bool missed) noexcept
+{
+    pace.samples += numSamples;
+    pace.blocks += 1;
+    pace.missed += missed ? 1 : 0;
+    if (pace.samples < juce::jmax (8000.0, getSampleRate()))
+        return;
+    const double share = pace.missed / (double) pace.blocks;
+    if (share > tooSlowMissShare)
+        tooSlow = true;
+    else if (share <= keepingUpMissShare)
+        tooSlow = false;
+    pace = {};
 }
 
 //============================================================================== state
@@ -180,6 +206,8 @@ void SandboxedPluginInstance::keep (const juce::MemoryBlock& state)
 {
     const std::lock_guard<std::mutex> lock (stateLock);
     keptState = state;
+    for (auto* parameter : parameters)
+        parameter->stateKept();
 }
 
 juce::MemoryBlock SandboxedPluginInstance::getKeptState() const
@@ -225,6 +253,10 @@ bool SandboxedPluginInstance::reload()
 
     if (const auto state = getKeptState(); state.getSize() > 0)
         started->setState (state);
+    // Parameters travel apart from the state: those that moved after it was kept go after it.
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->hasMovedSinceKeptState())
+            started->setParameter ((int) i, parameters[i]->getValue());
     if (prepared)
         if (const auto latency = started->prepare (settings.sampleRate, settings.blockSize, isNonRealtime()))
             sandboxLatencyChanged (*latency);
@@ -275,6 +307,7 @@ void SandboxedPluginInstance::sandboxParameterChanged (int index, float value, c
 
 void SandboxedPluginInstance::sandboxStateChanged (const juce::MemoryBlock& state)
 {
+    stateNotices.fetch_add (1, std::memory_order_relaxed);
     keep (state);
 }
 
@@ -317,6 +350,13 @@ void SandboxedPluginInstance::handleAsyncUpdate()
 
 void SandboxedPluginInstance::timerCallback()
 {
+    // The audio thread only sets a flag; the row hears of it from here.
+    if (const bool slow = tooSlow.load(); slow != reportedTooSlow)
+    {
+        reportedTooSlow = slow;
+        if (onSandboxChanged != nullptr)
+            onSandboxChanged();
+    }
     const juce::ScopedLock control (controlLock);
     if (session == nullptr)
         return;

@@ -3,11 +3,15 @@
 #include "SandboxFallback.h"
 #include "SandboxParameter.h"
 #include "SandboxSession.h"
+#include "SandboxWaitBudget.h"
 
 /** A slot's plug-in running in a sandbox process, as an instance the chain uses like any
     other. Each block goes through the shared block within the host's own block: no added
-    latency. When the answer is late or the sandbox is down, the slot plays its input delayed
-    by the plug-in's latency (SandboxFallback). A copy of the plug-in's state is kept from every
+    latency. The wait for the answer comes out of the chain's budget for the block (or one of
+    its own, alone). When the answer is late, faulty or the sandbox is down, the slot plays its
+    input delayed by the plug-in's latency (SandboxFallback); when more than a tenth of a
+    second's blocks come too late the slot counts as too slow until a second passes with
+    hardly any. A copy of the plug-in's state is kept from every
     save, restore and "state changed" notice, because a dead sandbox cannot be asked for it;
     reload starts a fresh sandbox with it.
 
@@ -22,9 +26,10 @@ class SandboxedPluginInstance : public juce::AudioPluginInstance,
                                 private juce::Timer
 {
 public:
-    /** Share of a block's period the audio thread waits for an answer. */
-    static constexpr double waitShareOfBlock = 0.5;
     static constexpr std::int64_t spinMicros = 30;
+    /** Share of a second's blocks missed that makes the slot too slow, and that clears it. */
+    static constexpr double tooSlowMissShare = 0.1;
+    static constexpr double keepingUpMissShare = 0.01;
 
     struct Created
     {
@@ -76,6 +81,15 @@ public:
     juce::String getSandboxMemoryName() const;
     /** Blocks played dry because the answer came too late (not counting a sandbox that is down). */
     int getMissedBlocks() const noexcept { return missedBlocks.load(); }
+    /** Blocks played dry because the answer held samples no real signal has. */
+    int getFaultyBlocks() const noexcept { return faultyBlocks.load(); }
+    /** "State changed" notices the sandbox sent (each a whole state over the pipe). */
+    int getStateNotices() const noexcept { return stateNotices.load(); }
+    /** Alive but missing too many blocks: the slot plays mostly dry. */
+    bool isTooSlow() const noexcept { return tooSlow.load(); }
+    /** Shares the chain's wait budget (nullptr: a budget of its own per block). Any thread;
+        the budget must outlive this instance or be unset first. */
+    void shareWaitBudget (SandboxWaitBudget* chainBudget) noexcept { sharedBudget = chainBudget; }
 
 private:
     SandboxedPluginInstance (const juce::File& program, const juce::PluginDescription& description,
@@ -98,15 +112,26 @@ private:
     mutable std::mutex stateLock;
     juce::MemoryBlock keptState;
 
-    std::atomic<bool> crashed { false }, editorOpen { false }, changeToReport { false };
-    std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 };
+    std::atomic<bool> crashed { false }, editorOpen { false }, changeToReport { false }, tooSlow { false };
+    std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 }, faultyBlocks { 0 }, stateNotices { 0 };
+    std::atomic<SandboxWaitBudget*> sharedBudget { nullptr };
+    SandboxWaitBudget ownBudget;
+    // Audio thread: the current second's blocks and misses.
+    struct PaceWindow
+    {
+        double samples = 0.0;
+        int blocks = 0, missed = 0;
+    } pace;
+    bool reportedTooSlow = false; // timer
     bool prepared = false;
     juce::String lastError;
 
     static BusesProperties busesFor (const SandboxSession::LoadedPlugin& loaded);
     void keep (const juce::MemoryBlock& state);
-    void processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock);
+    void processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, SandboxWaitBudget& budget);
+    void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock, SandboxWaitBudget& budget);
+    /** Audio thread: counts a block and, once a second's worth is counted, judges the pace. */
+    void countPace (int numSamples, bool missed) noexcept;
 
     void sandboxParameterChanged (int index, float value, const juce::String& text) override;
     void sandboxStateChanged (const juce::MemoryBlock& state) override;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (event.samplePosition < 0 || event.samplePosition >= numSamples || event.numBytes <= 0)
             abort();
 
-    SandboxBlock::Header header {};
+    SandboxBlock::Request header {};
     std::memcpy (&header, data, std::min (size, sizeof (header)));
     (void) SandboxBlockCodec::readPosition (header);
     return 0;

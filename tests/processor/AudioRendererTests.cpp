@@ -115,25 +115,25 @@ TEST (AudioRenderer, HostedPluginsFollowTheHostsTransportAndOfflineMode)
     auto buffer = makeStereoBuffer (64, [] (int, int) { return 0.0f; });
     processor.processBlock (buffer, midi);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.128f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 48000.0f); // real time, at the host's position
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 4.8f); // real time, at the host's position
 
     // A long block is cut into pieces; each piece sees its own position.
     buffer = makeStereoBuffer (160, [] (int, int) { return 0.0f; });
     processor.processBlock (buffer, midi);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 48000.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 64), 48064.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 159), 48128.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 4.8f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 64), 4.8064f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 159), 4.8128f);
 
     processor.setNonRealtime (true);
     buffer = makeStereoBuffer (64, [] (int, int) { return 0.0f; });
     processor.processBlock (buffer, midi);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 2048000.0f); // offline
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 204.8f); // offline
 
     // A slot added while offline runs offline from its first block.
     ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestTransport")));
     processor.removeSlot (0);
     processor.processBlock (buffer, midi);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 2048000.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 204.8f);
     processor.setPlayHead (nullptr);
 }
 

@@ -68,7 +68,7 @@ TEST (SandboxBlockCodec, MidiFromTheOtherSideIsReadWithinBounds)
 
 TEST (SandboxBlockCodec, PositionRoundTripAndAbsence)
 {
-    SandboxBlock::Header header {};
+    SandboxBlock::Request header {};
     SandboxBlockCodec::writePosition ({}, header);
     EXPECT_FALSE (SandboxBlockCodec::readPosition (header).hasValue());
 

@@ -185,6 +185,102 @@ TEST_F (SandboxedSlotTest, HangInsideProcessingIsEndedAndTheSlotPlaysDry)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (sandboxPid); }, 5000));
 }
 
+TEST_F (SandboxedSlotTest, TwoHangingSandboxesShareOneWaitAndEveryBlockIsOnTime)
+{
+    // Each may wait only for what the other left of the block's budget: two stalled sandboxes
+    // together still give the host its block in time.
+    const int first = add ("VintaroTestHangInProcess", { 0.75f, fraction (10.0f) }, true);
+    const int second = add ("VintaroTestHangInProcess", { 0.75f, fraction (10.0f) }, true);
+
+    const auto audio = runPacedBlocks (150);
+    ASSERT_EQ (audio->done.load(), 150);
+    EXPECT_NEAR (audio->gains[5], 1.5f * 1.5f, 1.0e-4f);
+    EXPECT_NEAR (audio->gains.back(), 1.0f, 1.0e-4f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotCrashed (first) && processor->isSlotCrashed (second); }, 5000));
+}
+
+TEST_F (SandboxedSlotTest, ASandboxThatIsAliveButTooSlowIsShownUntilItKeepsUp)
+{
+    // 30 ms a block against 21 ms periods: every answer comes after the host has moved on.
+    const int slow = add ("VintaroTestSlowBlocks", { 0.75f, fraction (1.0f), fraction (30.0f) }, true);
+    auto* sandbox = processor->getSlotSandbox (slow);
+    ASSERT_NE (sandbox, nullptr);
+
+    auto audio = runPacedBlocks (100);
+    EXPECT_TRUE (processor->isSlotTooSlow (slow));
+    EXPECT_FALSE (processor->isSlotCrashed (slow));
+    EXPECT_GT (sandbox->getMissedBlocks(), 50);
+    EXPECT_NEAR (audio->gains.back(), 1.0f, 1.0e-4f); // dry
+
+    sandbox->getParameters()[2]->setValue (0.0f);
+    audio = runPacedBlocks (150);
+    EXPECT_FALSE (processor->isSlotTooSlow (slow));
+    EXPECT_NEAR (audio->gains.back(), 1.5f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, RestoringAStateThatTakesLongerThanFiveSecondsKeepsTheSandbox)
+{
+    // Large samplers take this long to load a project's state.
+    const int slot = add ("VintaroTestSlowRestore", { 0.8f, 0.0f, fraction (5500.0f) }, true);
+    auto* sandbox = processor->getSlotSandbox (slot);
+    ASSERT_NE (sandbox, nullptr);
+    EXPECT_FALSE (sandbox->isCrashed());
+    processor->setNonRealtime (true);
+    EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, ChannelsBeyondThePluginsOutputsSoundAsInTheHost)
+{
+    auto inProcess = makeTestProcessor();
+    inProcess->prepareToPlay (sampleRate, blockSize);
+    ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe ("VintaroTestMonoSource")));
+    add ("VintaroTestMonoSource", {}, true);
+    ASSERT_NE (processor->getSlotSandbox (0), nullptr);
+
+    processor->setNonRealtime (true);
+    inProcess->setNonRealtime (true);
+    juce::Random random (11);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 5; ++block)
+    {
+        auto a = makeStereoBuffer (blockSize, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
+        juce::AudioBuffer<float> b (a);
+        processor->processBlock (a, midi);
+        inProcess->processBlock (b, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
+    }
+}
+
+TEST_F (SandboxedSlotTest, AMeteringPluginSendsParametersNotItsState)
+{
+    add ("VintaroTestMeter", { 0.5f }, true);
+    auto* sandbox = processor->getSlotSandbox (0);
+    ASSERT_NE (sandbox, nullptr);
+    processor->setNonRealtime (true);
+    pumpMessagesUntil ([] { return false; }, 500); // what moving it into the sandbox told
+    const int noticesBefore = sandbox->getStateNotices();
+
+    // Two seconds of a level that moves on every block: the host sees the level, and no state.
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        gainOfOneBlock();
+        pumpMessagesUntil ([] { return false; }, 20);
+    }
+    EXPECT_GT (sandbox->getParameters()[1]->getValue(), 0.05f);
+    EXPECT_EQ (sandbox->getStateNotices(), noticesBefore);
+
+    // The kept state may be older than the last parameter moves: a reloaded sandbox gets them.
+    sandbox->getParameters()[0]->setValue (0.9f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (gainOfOneBlock() - 1.8f) < 1.0e-4f; }));
+    ASSERT_TRUE (ProcessIdentity::terminate (sandbox->getSandboxProcessId()));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotCrashed (0); }, 5000));
+    ASSERT_TRUE (processor->reloadSlot (0)) << sandbox->getLastError();
+    EXPECT_NEAR (gainOfOneBlock(), 1.8f, 1.0e-4f);
+}
+
 TEST_F (SandboxedSlotTest, RemovingASlotWhoseSandboxHangsLosesNothing)
 {
     add ("VintaroTestGain", { 0.75f }, false);
@@ -295,10 +391,25 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
     struct Case
     {
         const char* mode;
-        bool loads;
+        bool loads, offline, crashes;
+        int blocks;
     };
-    for (const auto& c : { Case { "garbage", true }, Case { "wrongseq", true }, Case { "flood", true },
-                           Case { "latency", true }, Case { "badload", false } })
+    // Offline, every answer is waited for: a block missed on a busy machine would play the input
+    // delayed by the latency the liar claimed (silence at first), which is right but not what
+    // is checked here. Liars that never answer in earnest stay in real time, except the one
+    // that cycles old numbers, which must not hold an offline render for ever.
+    const Case cases[] = {
+        { "garbage", true, true, false, 200 },   // absurd samples play dry
+        { "wrongseq", true, false, true, 200 },
+        { "flood", true, true, false, 200 },
+        { "latency", true, true, false, 200 },
+        { "badload", false, true, false, 200 },
+        { "cycle", true, true, true, 3 },
+#if JUCE_LINUX
+        { "shrink", true, false, true, 200 },    // a shrunk block would kill the host's audio thread
+#endif
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mode);
         TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
@@ -308,19 +419,18 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
         ASSERT_TRUE (host->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
         setPluginParameter (*host->getSlotInstance (1), 0, 0.75f); // × 1.5 after the liar
-        // Offline, every answer is waited for: a block missed on a busy machine would play the
-        // input delayed by the latency the liar claimed (silence at first), which is right but
-        // not what is checked here. The wrong-number liar never answers: it stays in real time.
-        host->setNonRealtime (juce::String (c.mode) != "wrongseq");
+        host->setNonRealtime (c.offline);
 
         EXPECT_EQ (host->setSlotSandboxed (0, true), c.loads);
         EXPECT_EQ (host->getSlotSandbox (0) != nullptr, c.loads);
-        for (int i = 0; i < 200; ++i)
+        const auto start = juce::Time::getMillisecondCounter();
+        for (int i = 0; i < c.blocks; ++i)
         {
             const auto out = processConstant (*host, blockSize, blockSize, input, input);
-            if (juce::String (c.mode) != "garbage")
-                ASSERT_NEAR (out.getSample (1, blockSize / 2), input * 1.5f, 1.0e-5f) << "block " << i;
+            ASSERT_NEAR (out.getSample (1, blockSize / 2), input * 1.5f, 1.0e-5f) << "block " << i;
         }
+        // Offline too, a sandbox that makes no progress is given up within the hang bound.
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) SandboxSession::offlineHangTimeoutMs + 3000u);
         pumpMessagesUntil ([] { return false; }, 300);
         auto* slot = host->getSlotInstance (0);
         ASSERT_NE (slot, nullptr);
@@ -328,8 +438,12 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         EXPECT_LE (slot->getLatencySamples(), SandboxFallback::maxLatencySamples);
         for (auto* parameter : slot->getParameters())
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
-        if (juce::String (c.mode) == "wrongseq")
+        if (c.crashes)
             EXPECT_TRUE (pumpMessagesUntil ([&] { return host->isSlotCrashed (0); }, 5000));
+        else if (c.loads)
+            EXPECT_FALSE (host->isSlotCrashed (0));
+        if (juce::String (c.mode) == "garbage")
+            EXPECT_GT (host->getSlotSandbox (0)->getFaultyBlocks(), 0);
 
         // Whatever it did, the slot goes cleanly and the rest of the chain plays on.
         host->removeSlot (0);
@@ -398,7 +512,7 @@ TEST_F (SandboxedSlotTest, TransportMidiAndLatencyReachTheSandboxAsTheyReachAPlu
     addToBoth ("VintaroTestTransport"); // writes over the signal: tempo left, mode and position right
     runBoth ([] (const juce::AudioBuffer<float>& out) {
         EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.132f);
-        EXPECT_FLOAT_EQ (out.getSample (1, 0), 2.0e6f);
+        EXPECT_FLOAT_EQ (out.getSample (1, 0), 200.0f);
     });
 
     // The plug-in changes its latency in the sandbox: the host hears of it.
@@ -452,7 +566,7 @@ TEST_F (SandboxedSlotTest, ABlockLongerThanTheSharedBlockKeepsItsNotesAndPositio
     head.samples = 500000;
     const auto out = processConstant (*processor, longBlock, longBlock, 0.0f, 0.0f);
     for (const int s : { 0, piece - 1, piece, 2 * piece - 1, 2 * piece, longBlock - 1 })
-        EXPECT_EQ (out.getSample (1, s), (float) (2.0e6 + 500000 + (s / piece) * piece)) << s;
+        EXPECT_EQ (out.getSample (1, s), (float) ((2.0e6 + 500000 + (s / piece) * piece) * 1.0e-4)) << s;
     processor->setPlayHead (nullptr);
 }
 

@@ -7,6 +7,8 @@
 //              random bytes, ids and sizes
 //   latency  - passes audio through, claiming latencies of 2^31 - 1 and -5 samples
 //   badload  - answers the load with 1000 output channels
+//   shrink   - tries to shrink the shared block to one page, then answers nothing (Linux)
+//   cycle    - answers every block with the numbers of two blocks before it, in turn
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxBlock.h"
 #include "plugin/sandbox/SandboxMemory.h"
@@ -17,6 +19,12 @@
 
 #include <cstdlib>
 #include <limits>
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -40,10 +48,13 @@ public:
             if (! request.waitWhileEquals (seen, 0, 20000))
                 continue;
             seen = h.requestSeq.load();
-            const int n = juce::jlimit (0, maxSamples, (int) h.numSamples);
+            if (mode == "shrink")
+                continue;
+            const auto& rq = block.requestFor (seen);
+            const int n = juce::jlimit (0, maxSamples, (int) rq.numSamples);
             for (int c = 0; c < maxChannels; ++c)
                 for (int s = 0; s < n; ++s)
-                    block.output[c][s] = mode == "garbage" ? lie (random, s) : block.input[c][s];
+                    block.output[c][s] = mode == "garbage" ? lie (random, s) : rq.input[c][s];
             h.midiOutBytes = 0;
             if (mode == "garbage")
             {
@@ -52,7 +63,7 @@ public:
                 h.midiOutBytes = 0xffffffffu;
             }
             h.replyFlags = replyProcessed;
-            h.replySeq.store (mode == "wrongseq" ? seen + 1000 : seen);
+            h.replySeq.store (mode == "wrongseq" ? seen + 1000 : mode == "cycle" ? seen - 1 - (++cycled % 2) : seen);
             reply.notify();
         }
     }
@@ -62,6 +73,7 @@ private:
     SandboxSignal& request;
     SandboxSignal& reply;
     const juce::String mode;
+    std::uint32_t cycled = 0;
 
     static float lie (juce::Random& random, int s)
     {
@@ -121,6 +133,8 @@ private:
         const auto memoryName = in.readString();
         const auto requestName = in.readString();
         const auto replyName = in.readString();
+        if (mode == "shrink")
+            shrink (memoryName);
         if (! memory.openExisting (memoryName, totalBytes))
             return;
         auto& block = *static_cast<Layout*> (memory.data());
@@ -142,6 +156,22 @@ private:
             flood();
         if (mode == "latency")
             sendMessageToCoordinator (SandboxMessage { Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (-5).take() }.toBlock());
+    }
+
+    // Opens the block by the name it was given, as any process of this user could, and cuts
+    // it down to a page: the host's next copy would touch memory that is gone.
+    static void shrink (const juce::String& name)
+    {
+#if JUCE_LINUX
+        const int fd = name.startsWith ("/proc/") ? ::open (name.toRawUTF8(), O_RDWR) : shm_open (name.toRawUTF8(), O_RDWR, 0);
+        if (fd < 0)
+            return;
+        const bool shrunk = ftruncate (fd, 4096) == 0;
+        std::fprintf (stderr, "lying sandbox: shrink %s\n", shrunk ? "worked" : "refused");
+        ::close (fd);
+#else
+        juce::ignoreUnused (name);
+#endif
     }
 
     void flood()

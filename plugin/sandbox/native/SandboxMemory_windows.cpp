@@ -7,7 +7,8 @@
 
 // Named mappings vanish with their last handle, so "unnaming" has nothing to do here. "Local\"
 // keeps the name inside the user's logon session; the default security of the creator's
-// token admits this user only (and the system).
+// token admits this user only (and the system). A section backed by the paging file has the
+// size it was created with for good.
 
 SandboxMemory::~SandboxMemory()
 {
@@ -41,7 +42,15 @@ bool SandboxMemory::create (const juce::String& name, size_t numBytes)
         CloseHandle (mapping);
         return false;
     }
-    return adopt ((intptr_t) mapping, numBytes);
+    if (! adopt ((intptr_t) mapping, numBytes))
+        return false;
+    createdName = name;
+    return true;
+}
+
+juce::String SandboxMemory::getPeerName() const
+{
+    return createdName;
 }
 
 bool SandboxMemory::openExisting (const juce::String& name, size_t numBytes)
@@ -68,7 +77,10 @@ bool SandboxMemory::adopt (intptr_t mapping, size_t numBytes)
     return true;
 }
 
-void SandboxMemory::unlinkName() {}
+void SandboxMemory::unlinkName()
+{
+    createdName.clear();
+}
 
 void SandboxMemory::close()
 {
@@ -79,4 +91,5 @@ void SandboxMemory::close()
     view = nullptr;
     mappedBytes = 0;
     handle = -1;
+    createdName.clear();
 }
