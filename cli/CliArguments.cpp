@@ -39,6 +39,30 @@ juce::StringArray CliArguments::takeAll (const juce::String& name)
     return values;
 }
 
+juce::StringArray CliArguments::takeList (const juce::String& name)
+{
+    juce::StringArray values;
+    for (int i = 0; i < args.size();)
+    {
+        const bool joined = args[i].startsWith (name + "=");
+        if (! joined && args[i] != name)
+        {
+            ++i;
+            continue;
+        }
+        const int before = values.size();
+        if (const auto value = args[i].fromFirstOccurrenceOf ("=", false, false); joined && value.isNotEmpty())
+            values.add (value);
+        int end = i + 1;
+        for (; end < args.size() && ! args[end].startsWith ("--"); ++end)
+            values.add (args[end]);
+        if (values.size() == before)
+            throw CliError (name + " needs a value");
+        args.removeRange (i, end - i);
+    }
+    return values;
+}
+
 std::optional<juce::String> CliArguments::takeOptionalPositional()
 {
     for (int i = 0; i < args.size(); ++i)

@@ -40,8 +40,9 @@ void showProgress (bool terminal, float progress, const juce::String& file, juce
 juce::String ScanCommand::help()
 {
     return "vintaro-cli scan [--paths DIR...] [--skip-after SECONDS]\n"
-           "    the editor's full plug-in scan (DIRs are added to the scan folders); a file that keeps the\n"
-           "    worker busy longer than SECONDS is skipped and blacklisted, as the editor's skip button does\n"
+           "    the editor's full plug-in scan (the DIRs, up to the next --option, are added to the scan\n"
+           "    folders); a file that keeps the worker busy longer than SECONDS is skipped and blacklisted,\n"
+           "    as the editor's skip button does\n"
            "vintaro-cli list [--json]           the known plug-ins by vendor\n";
 }
 
@@ -62,7 +63,7 @@ juce::File ScanCommand::findWorker()
 
 int ScanCommand::scan (CliArguments& args)
 {
-    const auto paths = args.takeAll ("--paths");
+    const auto paths = args.takeList ("--paths");
     const double skipAfter = StrictXml::parseDouble (args.takeOption ("--skip-after").value_or ("0"));
     args.expectNothingLeft();
     const auto worker = findWorker();

@@ -321,6 +321,28 @@ TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound
     EXPECT_EQ (json[0]["name"].toString(), "Vintaro Test Gain");
 }
 
+TEST_F (VintaroCliTest, ScanTakesSeveralFoldersAfterOnePathsOption)
+{
+    const auto first = folder.getChildFile ("first"), second = folder.getChildFile ("second");
+    first.createDirectory();
+    second.createDirectory();
+    TestPlugins::installCopy ("VintaroTestGain", first, "VintaroTestGain");
+    TestPlugins::installCopy ("VintaroTestMono", second, "VintaroTestMono");
+    const auto appdata = folder.getChildFile ("appdata");
+
+    // The list ends at the next option, which is read as usual.
+    const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", first.getFullPathName(),
+                                   second.getFullPathName(), "--skip-after", "1e99999999" });
+    EXPECT_EQ (scanned.exitCode, 0) << scanned.output;
+    EXPECT_TRUE (scanned.output.contains ("found 2 plug-in(s) (2 new)")) << scanned.output;
+    const auto cache = appdata.getChildFile ("PluginCache.xml").loadFileAsString();
+    EXPECT_TRUE (cache.contains ("Vintaro Test Gain") && cache.contains ("Vintaro Test Mono")) << cache;
+
+    const auto noFolder = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", "--skip-after", "3" });
+    EXPECT_EQ (noFolder.exitCode, 2) << noFolder.output;
+    EXPECT_TRUE (noFolder.output.contains ("--paths needs a value")) << noFolder.output;
+}
+
 #if ! JUCE_WINDOWS
  #include <csignal>
  #include <sys/wait.h>
