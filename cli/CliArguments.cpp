@@ -1,5 +1,7 @@
 #include "CliArguments.h"
 
+#include "CliNumber.h"
+
 bool CliArguments::takeFlag (const juce::String& name)
 {
     const int index = args.indexOf (name);
@@ -61,6 +63,26 @@ juce::StringArray CliArguments::takeList (const juce::String& name)
         args.removeRange (i, end - i);
     }
     return values;
+}
+
+std::optional<juce::int64> CliArguments::takeWholeNumber (const juce::String& name)
+{
+    const auto text = takeOption (name);
+    if (! text)
+        return std::nullopt;
+    if (const auto value = CliNumber::parseWhole (*text))
+        return value;
+    throw CliError (name + " needs a whole number, not \"" + *text + "\"");
+}
+
+std::optional<double> CliArguments::takeNumber (const juce::String& name)
+{
+    const auto text = takeOption (name);
+    if (! text)
+        return std::nullopt;
+    if (const auto value = CliNumber::parseDecimal (*text))
+        return value;
+    throw CliError (name + " needs a number, not \"" + *text + "\"");
 }
 
 std::optional<juce::String> CliArguments::takeOptionalPositional()

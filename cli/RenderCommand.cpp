@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include "CliNumber.h"
 #include "StateFileReader.h"
 #include "Terminal.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
@@ -7,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
+#include <limits>
 
 juce::String RenderCommand::help()
 {
@@ -18,19 +20,19 @@ juce::String RenderCommand::help()
 
 RenderCommand::RampEvent RenderCommand::parseEvent (const juce::String& text, bool engage)
 {
-    const auto slot = text.upToFirstOccurrenceOf ("@", false, false);
-    const auto time = text.fromFirstOccurrenceOf ("@", false, false);
-    if (! text.contains ("@") || ! slot.containsOnly ("0123456789") || slot.isEmpty() || time.isEmpty()
-        || ! time.containsOnly ("0123456789.") || slot.getIntValue() < 1)
+    const auto slot = CliNumber::parseWhole (text.upToFirstOccurrenceOf ("@", false, false));
+    const auto time = CliNumber::parseDecimal (text.fromFirstOccurrenceOf ("@", false, false));
+    if (! text.contains ("@") || ! slot || ! time || *slot < 1 || *time < 0.0)
         throw CliError ("a ramp time must read N@SECONDS (N from 1): " + text);
-    return { slot.getIntValue() - 1, time.getDoubleValue(), engage };
+    const auto index = juce::jmin (*slot, (juce::int64) std::numeric_limits<int>::max()) - 1;
+    return { (int) index, *time, engage };
 }
 
 int RenderCommand::run (CliArguments& args)
 {
     const auto statePath = args.takeOption ("--state");
-    const int block = args.takeOption ("--block").value_or ("512").getIntValue();
-    const int bits = args.takeOption ("--bits").value_or ("32").getIntValue();
+    const auto block64 = args.takeWholeNumber ("--block").value_or (512);
+    const auto bits = args.takeWholeNumber ("--bits").value_or (32);
     std::vector<RampEvent> events;
     for (const auto& e : args.takeAll ("--engage"))
         events.push_back (parseEvent (e, true));
@@ -42,8 +44,9 @@ int RenderCommand::run (CliArguments& args)
     args.expectNothingLeft();
     if (! statePath)
         throw CliError ("render needs --state STATE");
-    if (block < 16 || block > 65536)
+    if (block64 < 16 || block64 > 65536)
         throw CliError ("--block must lie between 16 and 65536");
+    const int block = (int) block64;
     if (bits != 32 && bits != 24)
         throw CliError ("--bits must be 32 (float) or 24");
     std::stable_sort (events.begin(), events.end(), [] (const RampEvent& a, const RampEvent& b) { return a.seconds < b.seconds; });
@@ -64,7 +67,7 @@ int RenderCommand::run (CliArguments& args)
 
     outFile.deleteFile();
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (outFile.createOutputStream().release(), reader->sampleRate,
-                                                                          (unsigned int) channels, bits, {}, 0));
+                                                                          (unsigned int) channels, (int) bits, {}, 0));
     if (writer == nullptr)
         throw CliError (outFile.getFullPathName() + ": cannot be written");
 

@@ -2,7 +2,6 @@
 
 #include "Terminal.h"
 #include "plugin/common/AppDataFolder.h"
-#include "plugin/common/StrictXml.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <atomic>
@@ -64,8 +63,10 @@ juce::File ScanCommand::findWorker()
 int ScanCommand::scan (CliArguments& args)
 {
     const auto paths = args.takeList ("--paths");
-    const double skipAfter = StrictXml::parseDouble (args.takeOption ("--skip-after").value_or ("0"));
+    const double skipAfter = args.takeNumber ("--skip-after").value_or (0.0);
     args.expectNothingLeft();
+    if (skipAfter < 0.0)
+        throw CliError ("--skip-after must be 0 (never skip) or more seconds");
     const auto worker = findWorker();
     if (! worker.existsAsFile())
         throw CliError ("the scanner worker (" + juce::String (workerName()) + ") was found neither beside vintaro-cli nor in the installed bundle");

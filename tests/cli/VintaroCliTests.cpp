@@ -28,6 +28,12 @@ Run runCli (const juce::StringArray& args)
     return run;
 }
 
+juce::StringArray plus (juce::StringArray words, const juce::StringArray& more)
+{
+    words.addArray (more);
+    return words;
+}
+
 class VintaroCliTest : public ::testing::Test
 {
 protected:
@@ -190,6 +196,7 @@ TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "Pad" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "2" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "3" }).exitCode, 2);
+    EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "4294967297" }).exitCode, 2); // not chain 1
 
     // Another application-data folder knows no plug-ins.
     const auto empty = runCli ({ "--appdata", folder.getChildFile ("empty").getFullPathName(), "import", preset.getFullPathName() });
@@ -237,6 +244,11 @@ TEST_F (VintaroCliTest, RenderMatchesTheProcessorFedTheSameBlocks)
     const auto mono = writeWav ("mono.wav", 1, 4800, 0.5f);
     ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName() }).exitCode, 0);
     EXPECT_EQ (readWav (out).getNumChannels(), 1);
+
+    // An exponent too long to read is a time never reached: the file stays dry.
+    ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName(),
+                         "--engage", "1@1e99999999" }).exitCode, 0);
+    EXPECT_EQ (readWav (out).getSample (0, 4799), 0.5f);
 }
 
 TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
@@ -295,6 +307,55 @@ TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
     }
     EXPECT_EQ (runCli ({ "--help" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "render", "--help" }).exitCode, 0);
+}
+
+TEST_F (VintaroCliTest, NumbersInOptionsAreReadWhole)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 4800, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    const juce::StringArray render { "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+    const juce::StringArray scan { "--appdata", folder.getChildFile ("appdata").getFullPathName(), "scan", "--paths", folder.getFullPathName() };
+
+    struct Case
+    {
+        juce::StringArray command, options;
+        const char* message; // shows the number, not something else, was refused
+    };
+    const std::vector<Case> cases {
+        { render, { "--block", "512x" }, "\"512x\"" },
+        { render, { "--block=" }, "--block needs a whole number" },
+        { render, { "--block", " 512" }, "\" 512\"" },
+        { render, { "--block", "0x200" }, "\"0x200\"" },
+        { render, { "--block", "5e2" }, "\"5e2\"" },
+        { render, { "--block", "-512" }, "\"-512\"" },
+        { render, { "--block", "18446744073709552128" }, "--block must lie between" },
+        { render, { "--bits", "24.0" }, "\"24.0\"" },
+        { render, { "--engage", "1@1.2.3" }, "(N from 1): 1@1.2.3" },
+        { render, { "--engage", "1@" }, "(N from 1): 1@" },
+        { render, { "--engage", "@1" }, "(N from 1): @1" },
+        { render, { "--engage", "1@0.5s" }, "(N from 1): 1@0.5s" },
+        { render, { "--engage", "1@1e" }, "(N from 1): 1@1e" },
+        { render, { "--engage", "1@." }, "(N from 1): 1@." },
+        { render, { "--engage", "1@-1" }, "(N from 1): 1@-1" },
+        { render, { "--engage", "1@inf" }, "(N from 1): 1@inf" },
+        { render, { "--disengage", "1x@1" }, "(N from 1): 1x@1" },
+        { render, { "--disengage", "+1@1" }, "(N from 1): +1@1" },
+        { scan, { "--skip-after", "3s" }, "\"3s\"" },
+        { scan, { "--skip-after=" }, "--skip-after needs a number" },
+        { scan, { "--skip-after", "1.2.3" }, "\"1.2.3\"" },
+        { scan, { "--skip-after", "-1" }, "--skip-after must be" },
+        { { "import", in.getFullPathName() }, { "--chain=" }, "--chain needs a value" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto args = plus (c.command, c.options);
+        const auto run = runCli (args);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.startsWith ("vintaro-cli: ") && run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+    }
+    EXPECT_FALSE (out.exists());
 }
 
 TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound)
