@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include "CliNumber.h"
+#include "OutputFile.h"
 #include "plugin/common/UiText.h"
 #include "plugin/import/StudioOneChainImport.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
@@ -73,9 +74,9 @@ int ImportCommand::run (CliArguments& args)
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (*out);
-        if (! target.replaceWithData (state.getData(), state.getSize()))
-            throw CliError (target.getFullPathName() + ": cannot be written");
+        OutputFile target (juce::File::getCurrentWorkingDirectory().getChildFile (*out));
+        target.createStream()->write (state.getData(), state.getSize());
+        target.commit();
     }
     return 0;
 }
