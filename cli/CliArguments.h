@@ -24,6 +24,13 @@ public:
     /** "--name VALUE" or "--name=VALUE"; a missing value is an error. */
     std::optional<juce::String> takeOption (const juce::String& name);
     juce::StringArray takeAll (const juce::String& name);
+    /** "--name A B ...": the words after the option up to the next one that starts with "--"
+        ("--name=A B" the same); the option may come more than once. None is an error. */
+    juce::StringArray takeList (const juce::String& name);
+    /** takeOption read as a whole number (CliNumber::parseWhole); anything else is an error. */
+    std::optional<juce::int64> takeWholeNumber (const juce::String& name);
+    /** takeOption read as a decimal number (CliNumber::parseDecimal); anything else is an error. */
+    std::optional<double> takeNumber (const juce::String& name);
     /** The next word that is not an option, or an error naming what was expected. */
     juce::String takePositional (const juce::String& what);
     std::optional<juce::String> takeOptionalPositional();

@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include "CliNumber.h"
+#include "OutputFile.h"
 #include "plugin/common/UiText.h"
 #include "plugin/import/StudioOneChainImport.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
@@ -24,9 +26,8 @@ const StudioOneChainImport::Chain& chooseChain (const std::vector<StudioOneChain
     for (const auto& chain : chains)
         if (chain.name == wanted)
             return chain;
-    const int number = wanted.getIntValue();
-    if (wanted.containsOnly ("0123456789") && number >= 1 && number <= (int) chains.size())
-        return chains[(size_t) number - 1];
+    if (const auto number = CliNumber::parseWhole (wanted); number && *number >= 1 && *number <= (juce::int64) chains.size())
+        return chains[(size_t) *number - 1];
     throw CliError ("no chain named or numbered " + wanted);
 }
 } // namespace
@@ -40,7 +41,10 @@ juce::String ImportCommand::help()
 
 int ImportCommand::run (CliArguments& args)
 {
-    const auto wanted = args.takeOption ("--chain").value_or (juce::String());
+    const auto chainOption = args.takeOption ("--chain");
+    if (chainOption && chainOption->isEmpty())
+        throw CliError ("--chain needs a value");
+    const auto wanted = chainOption.value_or (juce::String());
     const auto out = args.takeOption ("--out");
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.takePositional ("Studio One file"));
     args.expectNothingLeft();
@@ -70,9 +74,9 @@ int ImportCommand::run (CliArguments& args)
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (*out);
-        if (! target.replaceWithData (state.getData(), state.getSize()))
-            throw CliError (target.getFullPathName() + ": cannot be written");
+        OutputFile target (juce::File::getCurrentWorkingDirectory().getChildFile (*out));
+        target.createStream()->write (state.getData(), state.getSize());
+        target.commit();
     }
     return 0;
 }

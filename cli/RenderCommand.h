@@ -13,6 +13,7 @@ public:
         int slot;          // 0-based
         double seconds;
         bool engage;
+        juce::String text; // as given, for messages
     };
 
     static int run (CliArguments&);

@@ -2,7 +2,6 @@
 
 #include "Terminal.h"
 #include "plugin/common/AppDataFolder.h"
-#include "plugin/common/StrictXml.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <atomic>
@@ -40,8 +39,9 @@ void showProgress (bool terminal, float progress, const juce::String& file, juce
 juce::String ScanCommand::help()
 {
     return "vintaro-cli scan [--paths DIR...] [--skip-after SECONDS]\n"
-           "    the editor's full plug-in scan (DIRs are added to the scan folders); a file that keeps the\n"
-           "    worker busy longer than SECONDS is skipped and blacklisted, as the editor's skip button does\n"
+           "    the editor's full plug-in scan (the DIRs, up to the next --option, are added to the scan\n"
+           "    folders); a file that keeps the worker busy longer than SECONDS is skipped and blacklisted,\n"
+           "    as the editor's skip button does\n"
            "vintaro-cli list [--json]           the known plug-ins by vendor\n";
 }
 
@@ -62,9 +62,11 @@ juce::File ScanCommand::findWorker()
 
 int ScanCommand::scan (CliArguments& args)
 {
-    const auto paths = args.takeAll ("--paths");
-    const double skipAfter = StrictXml::parseDouble (args.takeOption ("--skip-after").value_or ("0"));
+    const auto paths = args.takeList ("--paths");
+    const double skipAfter = args.takeNumber ("--skip-after").value_or (0.0);
     args.expectNothingLeft();
+    if (skipAfter < 0.0)
+        throw CliError ("--skip-after must be 0 (never skip) or more seconds");
     const auto worker = findWorker();
     if (! worker.existsAsFile())
         throw CliError ("the scanner worker (" + juce::String (workerName()) + ") was found neither beside vintaro-cli nor in the installed bundle");

@@ -1,6 +1,7 @@
 // vintaro-cli: the plug-in's chain engine without a host. Every command runs the plug-in's own
 // code (the same library); errors are one line on stderr and a non-zero exit code.
 #include "CliArguments.h"
+#include "CliPlatform.h"
 #include "ImportCommand.h"
 #include "ReadOnlyAppData.h"
 #include "RenderCommand.h"
@@ -70,6 +71,8 @@ int runCommand (CliArguments& args)
 
 int main (int argc, char** argv)
 {
+    // Before anything is written, the copied application data included.
+    CliPlatform::letWritesFailPastFileSizeLimit();
     juce::StringArray words;
     for (int i = 1; i < argc; ++i)
         words.add (juce::CharPointer_UTF8 (argv[i]));

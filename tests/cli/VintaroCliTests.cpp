@@ -28,6 +28,12 @@ Run runCli (const juce::StringArray& args)
     return run;
 }
 
+juce::StringArray plus (juce::StringArray words, const juce::StringArray& more)
+{
+    words.addArray (more);
+    return words;
+}
+
 class VintaroCliTest : public ::testing::Test
 {
 protected:
@@ -190,6 +196,7 @@ TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "Pad" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "2" }).exitCode, 0);
     EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "3" }).exitCode, 2);
+    EXPECT_EQ (runCli ({ "import", song.getFullPathName(), "--chain", "4294967297" }).exitCode, 2); // not chain 1
 
     // Another application-data folder knows no plug-ins.
     const auto empty = runCli ({ "--appdata", folder.getChildFile ("empty").getFullPathName(), "import", preset.getFullPathName() });
@@ -233,10 +240,85 @@ TEST_F (VintaroCliTest, RenderMatchesTheProcessorFedTheSameBlocks)
     EXPECT_LT (rendered.getSample (0, 24064 + 2400), 0.5f);
     EXPECT_NEAR (rendered.getSample (0, 47999), 0.25f, 1.0e-6f); // 100 ms later fully in
 
-    // A mono file comes out mono.
+    // A mono file comes out mono, replacing the file there.
     const auto mono = writeWav ("mono.wav", 1, 4800, 0.5f);
     ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName() }).exitCode, 0);
     EXPECT_EQ (readWav (out).getNumChannels(), 1);
+
+    // An exponent too long to read is a time never reached: the file stays dry.
+    ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName(),
+                         "--engage", "1@1e99999999" }).exitCode, 0);
+    EXPECT_EQ (readWav (out).getSample (0, 4799), 0.5f);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 4); // no temporary file left
+}
+
+TEST_F (VintaroCliTest, RenderRefusesMissingPluginsUnlessAllowedAndRampsTheChainCannotRun)
+{
+    const auto state = savedState (0.25f, true); // slot 2 "Gone" is missing here and not armed
+    const auto in = writeWav ("in.wav", 2, 9600, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    out.replaceWithText ("earlier render");
+    const juce::StringArray render { "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+
+    auto refused = runCli (render);
+    EXPECT_EQ (refused.exitCode, 2) << refused.output;
+    EXPECT_EQ (juce::StringArray::fromLines (refused.output.trim()).size(), 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("slot 2 \"Gone\"") && refused.output.contains ("--allow-missing")) << refused.output;
+    EXPECT_EQ (out.loadFileAsString(), "earlier render");
+
+    // Allowed, the missing slot plays its input and is named; the gain slot still ramps in.
+    auto allowed = runCli (plus (render, { "--allow-missing", "--engage", "1@0" }));
+    EXPECT_EQ (allowed.exitCode, 0) << allowed.output;
+    EXPECT_TRUE (allowed.output.contains ("slot 2 \"Gone\" passes the audio through")) << allowed.output;
+    EXPECT_FALSE (allowed.output.contains ("slot 1 ")) << allowed.output;
+    EXPECT_NEAR (readWav (out).getSample (1, 9599), 0.25f, 1.0e-6f);
+
+    // Ramps for slots the chain does not have or that have no ramp.
+    for (const auto& request : { juce::StringArray { "--engage", "3@0.1" }, juce::StringArray { "--disengage", "7@0" },
+                                 juce::StringArray { "--engage", "2@0.1" }, juce::StringArray { "--engage", "99999999999@0" } })
+    {
+        auto run = runCli (plus (plus (render, { "--allow-missing" }), request));
+        EXPECT_EQ (run.exitCode, 2) << request.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.startsWith ("vintaro-cli: " + request.joinIntoString (" ") + ": ")) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output; // not the missing-slot note
+    }
+    EXPECT_TRUE (runCli (plus (render, { "--allow-missing", "--engage", "2@0" }))
+                     .output.contains ("slot 2 \"Gone\" has no ramp"));
+    EXPECT_NEAR (readWav (out).getSample (1, 9599), 0.25f, 1.0e-6f); // the allowed render's
+}
+
+TEST_F (VintaroCliTest, RenderRefusesToWriteOverWhatItReads)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 4800, 0.5f);
+    juce::MemoryBlock inBytes, stateBytes;
+    in.loadFileAsData (inBytes);
+    state.loadFileAsData (stateBytes);
+    folder.getChildFile ("sub").createDirectory();
+
+    juce::StringArray sameAsInput { in.getFullPathName(), folder.getFullPathName() + "/sub/../in.wav",
+                                    folder.getFullPathName() + "/./in.wav" };
+   #if ! JUCE_WINDOWS
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (in.createSymbolicLink (link, true));
+    sameAsInput.add (link.getFullPathName());
+   #endif
+    for (const auto& output : sameAsInput)
+    {
+        const auto run = runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), output });
+        EXPECT_EQ (run.exitCode, 2) << output << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains ("is the input file")) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+    }
+    const auto ontoState = runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), state.getFullPathName() });
+    EXPECT_EQ (ontoState.exitCode, 2) << ontoState.output;
+    EXPECT_TRUE (ontoState.output.contains ("is the state file")) << ontoState.output;
+
+    juce::MemoryBlock inAfter, stateAfter;
+    in.loadFileAsData (inAfter);
+    state.loadFileAsData (stateAfter);
+    EXPECT_TRUE (inAfter == inBytes);
+    EXPECT_TRUE (stateAfter == stateBytes);
 }
 
 TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
@@ -297,6 +379,55 @@ TEST_F (VintaroCliTest, BadInputGivesOneLineAndANonZeroExit)
     EXPECT_EQ (runCli ({ "render", "--help" }).exitCode, 0);
 }
 
+TEST_F (VintaroCliTest, NumbersInOptionsAreReadWhole)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 4800, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    const juce::StringArray render { "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+    const juce::StringArray scan { "--appdata", folder.getChildFile ("appdata").getFullPathName(), "scan", "--paths", folder.getFullPathName() };
+
+    struct Case
+    {
+        juce::StringArray command, options;
+        const char* message; // shows the number, not something else, was refused
+    };
+    const std::vector<Case> cases {
+        { render, { "--block", "512x" }, "\"512x\"" },
+        { render, { "--block=" }, "--block needs a whole number" },
+        { render, { "--block", " 512" }, "\" 512\"" },
+        { render, { "--block", "0x200" }, "\"0x200\"" },
+        { render, { "--block", "5e2" }, "\"5e2\"" },
+        { render, { "--block", "-512" }, "\"-512\"" },
+        { render, { "--block", "18446744073709552128" }, "--block must lie between" },
+        { render, { "--bits", "24.0" }, "\"24.0\"" },
+        { render, { "--engage", "1@1.2.3" }, "(N from 1): 1@1.2.3" },
+        { render, { "--engage", "1@" }, "(N from 1): 1@" },
+        { render, { "--engage", "@1" }, "(N from 1): @1" },
+        { render, { "--engage", "1@0.5s" }, "(N from 1): 1@0.5s" },
+        { render, { "--engage", "1@1e" }, "(N from 1): 1@1e" },
+        { render, { "--engage", "1@." }, "(N from 1): 1@." },
+        { render, { "--engage", "1@-1" }, "(N from 1): 1@-1" },
+        { render, { "--engage", "1@inf" }, "(N from 1): 1@inf" },
+        { render, { "--disengage", "1x@1" }, "(N from 1): 1x@1" },
+        { render, { "--disengage", "+1@1" }, "(N from 1): +1@1" },
+        { scan, { "--skip-after", "3s" }, "\"3s\"" },
+        { scan, { "--skip-after=" }, "--skip-after needs a number" },
+        { scan, { "--skip-after", "1.2.3" }, "\"1.2.3\"" },
+        { scan, { "--skip-after", "-1" }, "--skip-after must be" },
+        { { "import", in.getFullPathName() }, { "--chain=" }, "--chain needs a value" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto args = plus (c.command, c.options);
+        const auto run = runCli (args);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.startsWith ("vintaro-cli: ") && run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+    }
+    EXPECT_FALSE (out.exists());
+}
+
 TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound)
 {
     const auto plugins = folder.getChildFile ("plugins");
@@ -321,8 +452,31 @@ TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound
     EXPECT_EQ (json[0]["name"].toString(), "Vintaro Test Gain");
 }
 
+TEST_F (VintaroCliTest, ScanTakesSeveralFoldersAfterOnePathsOption)
+{
+    const auto first = folder.getChildFile ("first"), second = folder.getChildFile ("second");
+    first.createDirectory();
+    second.createDirectory();
+    TestPlugins::installCopy ("VintaroTestGain", first, "VintaroTestGain");
+    TestPlugins::installCopy ("VintaroTestMono", second, "VintaroTestMono");
+    const auto appdata = folder.getChildFile ("appdata");
+
+    // The list ends at the next option, which is read as usual.
+    const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", first.getFullPathName(),
+                                   second.getFullPathName(), "--skip-after", "1e99999999" });
+    EXPECT_EQ (scanned.exitCode, 0) << scanned.output;
+    EXPECT_TRUE (scanned.output.contains ("found 2 plug-in(s) (2 new)")) << scanned.output;
+    const auto cache = appdata.getChildFile ("PluginCache.xml").loadFileAsString();
+    EXPECT_TRUE (cache.contains ("Vintaro Test Gain") && cache.contains ("Vintaro Test Mono")) << cache;
+
+    const auto noFolder = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", "--skip-after", "3" });
+    EXPECT_EQ (noFolder.exitCode, 2) << noFolder.output;
+    EXPECT_TRUE (noFolder.output.contains ("--paths needs a value")) << noFolder.output;
+}
+
 #if ! JUCE_WINDOWS
  #include <csignal>
+ #include <sys/resource.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -367,5 +521,58 @@ TEST_F (VintaroCliTest, CtrlCStopsAScanAndKeepsWhatItFound)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << output;
     EXPECT_NE (output.find ("stopping: what was found so far is kept"), std::string::npos) << output;
     EXPECT_TRUE (appdata.getChildFile ("PluginCache.xml").loadFileAsString().contains ("Vintaro Test Gain"));
+}
+
+// A file-size limit is how a full disk is made on purpose here; Windows has no such limit.
+TEST_F (VintaroCliTest, RenderThatCannotWriteLeavesNoFileAndTheOldOneUntouched)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 48000, 0.5f); // 384 KB of samples
+    const auto limited = [&] (const juce::File& out)
+    {
+        int pipeEnds[2];
+        EXPECT_EQ (pipe (pipeEnds), 0);
+        const std::string cli = VINTARO_CLI, statePath = state.getFullPathName().toStdString(),
+                          inPath = in.getFullPathName().toStdString(), outPath = out.getFullPathName().toStdString();
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2 (pipeEnds[1], STDOUT_FILENO);
+            dup2 (pipeEnds[1], STDERR_FILENO);
+            close (pipeEnds[0]);
+            // As a shell leaves it: the limit's signal ends the program unless it sees to that itself.
+            signal (SIGXFSZ, SIG_DFL);
+            const rlimit limit { 64 * 1024, 64 * 1024 };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            execl (cli.c_str(), cli.c_str(), "render", "--state", statePath.c_str(), inPath.c_str(), outPath.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+        close (pipeEnds[1]);
+        std::string output;
+        char chunk[512];
+        for (ssize_t n; (n = read (pipeEnds[0], chunk, sizeof (chunk))) > 0;)
+            output.append (chunk, (size_t) n);
+        close (pipeEnds[0]);
+        int status = 0;
+        waitpid (pid, &status, 0);
+        return std::make_pair (WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status), juce::String (output));
+    };
+    const auto files = [this] { return folder.findChildFiles (juce::File::findFiles, false).size(); };
+
+    const auto fresh = folder.getChildFile ("fresh.wav");
+    const int before = files();
+    const auto [exitCode, output] = limited (fresh);
+    EXPECT_EQ (exitCode, 2) << output;
+    EXPECT_TRUE (output.startsWith ("vintaro-cli: " + fresh.getFullPathName() + ": cannot be written")) << output;
+    EXPECT_EQ (juce::StringArray::fromLines (output.trim()).size(), 1) << output;
+    EXPECT_FALSE (fresh.exists());
+    EXPECT_EQ (files(), before); // nor a temporary one
+
+    const auto existing = folder.getChildFile ("existing.wav");
+    existing.replaceWithText ("earlier render");
+    const auto [againCode, againOutput] = limited (existing);
+    EXPECT_EQ (againCode, 2) << againOutput;
+    EXPECT_EQ (existing.loadFileAsString(), "earlier render");
+    EXPECT_EQ (files(), before + 1);
 }
 #endif
