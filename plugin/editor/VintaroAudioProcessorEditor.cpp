@@ -2,6 +2,7 @@
 
 #include "CjkTypeface.h"
 #include "plugin/common/UiText.h"
+#include "plugin/common/WindowManagerAtoms.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 using UiText::str;
@@ -46,6 +47,9 @@ juce::String VintaroAudioProcessorEditor::buildTimeText()
 VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    // The host puts this editor into a window as soon as it is made, and this module's view
+    // of the display was taken when it was loaded, perhaps before any window manager ran.
+    WindowManagerAtoms::ensureInterned();
     CjkTypeface::installAsDefault();
     useLightDefaultLook();
     VintaroAudioProcessor::appendEditorTrace ("editor ctor begin");

@@ -188,6 +188,9 @@ private:
     void toggleEditorWindow (int index);
     void destroyPluginEditorWindow();
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);
+    void applyRowMenuChoice (int result, int slotUid, bool wasSandboxed);
+    static constexpr int focusWaitTries = 20, focusWaitMs = 25;
+    void startRenamingSlot (int slotUid, int triesLeft);
     void moveSlotTo (int from, int to);
     void removeSlotFromMenu (int index);
     void setSlotSandboxedFromMenu (int index, bool sandboxed);

@@ -123,23 +123,54 @@ void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> s
         menu.addItem (4, str (UiText::reloadSlot));
     menu.addSeparator();
     menu.addItem (2, str (u8"移除"));
+    // The chain may change while the menu is open (a host's undo, a restore, another
+    // instance's removal): the choice goes to the slot the menu was opened for, wherever it
+    // is by then, and to no other when it has gone.
+    const int slotUid = processor.getSlotUid (index);
     juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenBounds), [self, index] (int result)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenBounds), [self, slotUid, sandboxed] (int result)
     {
-        if (self == nullptr)
-            return;
-        if (result == 1)
-        {
-            if (auto* row = self->getRow (index))
-                row->startRenaming();
-        }
-        else if (result == 2)
-            self->removeSlotFromMenu (index);
-        else if (result == 3)
-            self->setSlotSandboxedFromMenu (index, ! self->processor.isSlotSandboxChosen (index));
-        else if (result == 4)
-            self->reloadSlotFromMenu (index);
+        if (self != nullptr)
+            self->applyRowMenuChoice (result, slotUid, sandboxed);
     });
+}
+
+void VintaroAudioProcessorEditor::applyRowMenuChoice (int result, int slotUid, bool wasSandboxed)
+{
+    const int index = processor.findSlotByUid (slotUid);
+    if (result == 0 || index < 0)
+        return;
+    if (result == 1)
+        startRenamingSlot (slotUid, focusWaitTries);
+    else if (result == 2)
+        removeSlotFromMenu (index);
+    else if (result == 3)
+        setSlotSandboxedFromMenu (index, ! wasSandboxed); // what the item said when it was chosen
+    else if (result == 4)
+        reloadSlotFromMenu (index);
+}
+
+void VintaroAudioProcessorEditor::startRenamingSlot (int slotUid, int triesLeft)
+{
+    // A pop-up menu takes the system's keyboard focus from the window, which may not get it
+    // back by itself; when it does, the framework gives it to a control of its own choosing.
+    // The window asks for it first, and the name field takes it once the window has it.
+    if (juce::Component::getCurrentlyFocusedComponent() == nullptr && triesLeft > 0)
+    {
+        if (auto* peer = getPeer(); peer != nullptr && triesLeft == focusWaitTries)
+            peer->grabFocus();
+        juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+        juce::Timer::callAfterDelay (focusWaitMs, [self, slotUid, triesLeft]
+        {
+            if (self != nullptr)
+                self->startRenamingSlot (slotUid, triesLeft - 1);
+        });
+        return;
+    }
+    if (processor.getChainGeneration() != lastChainGeneration)
+        rebuildChainRack(); // the rows may still show the chain from before a change
+    if (auto* row = getRow (processor.findSlotByUid (slotUid)))
+        row->startRenaming();
 }
 
 void VintaroAudioProcessorEditor::removeSlotFromMenu (int index)

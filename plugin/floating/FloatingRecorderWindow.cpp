@@ -4,6 +4,7 @@
 #include "RecorderDisplaySettings.h"
 #include "RecorderLookAndFeel.h"
 #include "plugin/common/UiText.h"
+#include "plugin/common/WindowManagerAtoms.h"
 #include "plugin/editor/CjkTypeface.h"
 #include "plugin/recorder/RecorderEngine.h"
 
@@ -48,6 +49,7 @@ FloatingRecorderWindow::FloatingRecorderWindow (RecorderEngine& e) : engine (e),
     settings = std::make_unique<RecordingSettingsPanel> (engine);
     addChildComponent (*settings);
 
+    WindowManagerAtoms::ensureInterned(); // the host may have no window of its own, nor a window manager
     addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     setOpaque (false);
     setAlwaysOnTop (true);

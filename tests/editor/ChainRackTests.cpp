@@ -71,6 +71,36 @@ protected:
         return found.isEmpty() ? juce::PluginDescription() : *found[0];
     }
 
+    /** Opens the row's menu in the active editor window, runs meanwhile while it is open, then
+        chooses the item. */
+    void chooseFromRowMenuAfter (int rowIndex, int item, size_t expectedItems, const std::function<void()>& meanwhile)
+    {
+        session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+        session->click (row (rowIndex).getMenuButton());
+        const auto items = EditorSession::openMenuItems();
+        ASSERT_EQ ((size_t) items.size(), expectedItems);
+        meanwhile();
+        EditorSession::settle (200); // the rack follows the new chain under the open menu
+        ASSERT_FALSE (EditorSession::openMenuItems().isEmpty()) << "the menu closed when the chain changed";
+        EditorSession::chooseMenuItem (*items[item]);
+        EditorSession::settle (300);
+    }
+
+    void removeAllSlots()
+    {
+        while (processor().getNumSlots() > 0)
+            processor().removeSlot (0);
+    }
+
+    /** A marker named name, put first. */
+    void insertFirst (const juce::String& name)
+    {
+        ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
+        const int last = processor().getNumSlots() - 1;
+        processor().setSlotDisplayName (last, name);
+        processor().moveSlot (last, 0);
+    }
+
     void dragRow (int index, int dy)
     {
         auto& r = row (index);
@@ -381,4 +411,68 @@ TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
     session->click (row (0), juce::Point<int> (60, 16));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return DesktopInput::countWindowsTitled (title) == before; }, 10000));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! row (0).isEditorOpen(); }, 3000));
+}
+
+TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderTheOpenMenu)
+{
+    SKIP_WITHOUT_DESKTOP();
+    session->open();
+    constexpr int removeItem = 2, sandboxItem = 1;
+    struct Case
+    {
+        const char* what;
+        int row, item;
+        std::function<void()> change;
+        const char* namesAfter;
+    };
+    const Case cases[] = {
+        { "the slot above was removed", 1, removeItem, [this] { processor().removeSlot (0); }, "C" },
+        { "a slot was put above", 1, removeItem, [this] { insertFirst ("D"); }, "DAC" },
+        { "its own slot was removed", 0, removeItem, [this] { processor().removeSlot (0); }, "BC" },
+        { "a slot was put above (sandbox)", 1, sandboxItem, [this] { insertFirst ("D"); }, "DABC" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        removeAllSlots();
+        addMarkers (3);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 3; }));
+        const int chosenUid = processor().getSlotUid (c.row);
+
+        ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (c.row, c.item, 3, c.change));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return names() == c.namesAfter; }, 10000)) << names();
+        for (int i = 0; i < processor().getNumSlots(); ++i)
+            EXPECT_EQ (processor().isSlotSandboxChosen (i), c.item == sandboxItem && processor().getSlotUid (i) == chosenUid) << i;
+    }
+
+    // "重命名" opens the name of the row its slot has now, ready for typing.
+    removeAllSlots();
+    addMarkers (3);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 3; }));
+    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, 0, 3, [this] { processor().removeSlot (0); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 2 && row (0).isRenaming(); }));
+    EXPECT_FALSE (row (1).isRenaming());
+    EditorSession::settle (100);
+    DesktopInput::typeText ("Lead");
+    KeyboardInput::press ("Return");
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return names() == "LeadC"; })) << names();
+    removeAllSlots();
+}
+
+TEST_F (ChainRackTest, ReloadFromTheRowMenuReachesTheCrashedSlotAfterTheSlotAboveWasRemoved)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (3);
+    ASSERT_TRUE (processor().setSlotSandboxed (1, true)) << processor().getLastLoadError();
+    const int crashedUid = processor().getSlotUid (1);
+    session->open();
+    ASSERT_TRUE (ProcessIdentity::terminate (processor().getSlotSandbox (1)->getSandboxProcessId()));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).isCrashed(); }, 5000));
+
+    constexpr int reloadItem = 2; // rename, back into the host, reload, remove
+    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, reloadItem, 4, [this] { processor().removeSlot (0); }));
+    ASSERT_EQ (names(), "BC");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor().isSlotCrashed (processor().findSlotByUid (crashedUid)); }, 10000));
+    EXPECT_NE (processor().getSlotSandbox (0), nullptr);
+    EXPECT_EQ (processor().getSlotSandbox (1), nullptr);
 }

@@ -1,8 +1,8 @@
 #include "PeerProcess.h"
 
-PeerProcess::PeerProcess (const juce::StringArray& command)
+PeerProcess::PeerProcess (const juce::StringArray& command, int streams)
 {
-    started = process.start (command, juce::ChildProcess::wantStdOut);
+    started = process.start (command, streams);
 }
 
 PeerProcess::~PeerProcess()

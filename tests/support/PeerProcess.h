@@ -7,13 +7,18 @@
 class PeerProcess
 {
 public:
-    explicit PeerProcess (const juce::StringArray& command);
+    /** streams: what of its output to read (juce::ChildProcess's flags). */
+    explicit PeerProcess (const juce::StringArray& command, int streams = juce::ChildProcess::wantStdOut);
     ~PeerProcess();
 
     bool isStarted() const noexcept { return started; }
     /** The next line it prints, without the line end; empty once it has ended. */
     juce::String readLine();
+    /** Everything it prints from here until it ends. */
+    juce::String readToEnd() { return process.readAllProcessOutput(); }
     bool finish (int timeoutMs = 20000) { return process.waitForProcessToFinish (timeoutMs); }
+    /** Once it has finished. */
+    juce::uint32 exitCode() { return process.getExitCode(); }
     /** Ends it at once, as a crash would. */
     bool kill() { return process.kill(); }
 
