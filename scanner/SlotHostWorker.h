@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PipeWorker.h"
 #include "SlotAudioLoop.h"
 #include "SlotEditorWindow.h"
 #include "plugin/sandbox/SandboxMemory.h"
@@ -12,9 +13,9 @@
     audio runs on SlotAudioLoop through the shared block. Parameter, latency and state changes
     of the plug-in are collected from any thread and sent from a 30 Hz timer.
 
-    Threads: connection thread (posts), message thread (everything else), the audio loop.
+    Threads: the pipe's reader thread (posts), message thread (everything else), the audio loop.
     Locks: processLock keeps preparing and releasing apart from processing. */
-class SlotHostWorker : public juce::ChildProcessWorker,
+class SlotHostWorker : public PipeWorker,
                        private juce::AudioProcessorListener,
                        private juce::Timer
 {
@@ -24,7 +25,7 @@ public:
     SlotHostWorker();
     ~SlotHostWorker() override;
 
-    void handleMessageFromCoordinator (const juce::MemoryBlock& message) override;
+    void handleMessageFromCoordinator (juce::MemoryBlock&& message) override;
     void handleConnectionMade() override {}
     void handleConnectionLost() override;
 

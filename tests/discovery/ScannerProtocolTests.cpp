@@ -218,16 +218,18 @@ TEST (ScannerWorker, FilesWithoutPluginsGetAnEmptyList)
 
 TEST (ScannerWorker, RepliesThatLieOrExceedTheCapYieldNoDescriptions)
 {
-    struct Case { const char* mode; int found; };
-    // "told" shows that the description "padded" carries would be taken without its padding.
-    for (const auto& c : { Case { "notxml", 0 }, Case { "huge", 0 }, Case { "nonsense", 0 }, Case { "told", 1 }, Case { "padded", 0 } })
+    struct Case { const char* mode; const char* status; int found; };
+    // "told" shows that the description "padded" carries would be taken without its padding;
+    // a reply over the cap is not read at all, and the worker that sent it counts as lost.
+    for (const auto& c : { Case { "notxml", "OK", 0 }, Case { "huge", "CONNECTION_LOST", 0 }, Case { "nonsense", "OK", 0 },
+                           Case { "told", "OK", 1 }, Case { "padded", "CONNECTION_LOST", 0 } })
     {
         TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
         RecordingScanner recorder;
         recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
         juce::OwnedArray<juce::PluginDescription> found;
-        EXPECT_TRUE (recorder.scan ("VintaroTestGain", found)) << c.mode;
-        EXPECT_EQ (recorder.last().status, "OK") << c.mode;
+        EXPECT_EQ (recorder.scan ("VintaroTestGain", found), juce::String (c.status) == "OK") << c.mode;
+        EXPECT_EQ (recorder.last().status, c.status) << c.mode;
         EXPECT_EQ (found.size(), c.found) << c.mode;
     }
     TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
