@@ -1,7 +1,10 @@
 // The control pipe between a sandboxed slot and its sandbox: states of several MiB cross it
-// whole while both ends ping. The real worker program and a fixture with a large state.
+// whole while both ends ping, and frames no honest sandbox sends end the sandbox at once.
+// The real worker program and a fixture with a large state; lying sandboxes for the frames.
+#include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxedPluginInstance.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,16 @@ juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBloc
     return "sizes " + juce::String ((juce::int64) a.getSize()) + " and " + juce::String ((juce::int64) b.getSize());
 }
 
+#if JUCE_LINUX
+/** A figure of this process from /proc/self/status ("VmPeak", "VmSize", "VmRSS"), in bytes. */
+juce::int64 processFigure (const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+        if (line.startsWith (name + ":"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+    return -1;
+}
+#endif
 } // namespace
 
 TEST (SandboxPipe, StatesOfSeveralMegabytesCrossWholeWhileBothEndsPing)
@@ -97,4 +110,49 @@ TEST (SandboxPipe, StatesOfSeveralMegabytesCrossWholeWhileBothEndsPing)
         ASSERT_TRUE (back == state) << firstDifference (back, state);
     }
     EXPECT_FALSE (sandbox.isCrashed());
+}
+
+TEST (SandboxPipe, AFrameNoSandboxWouldSendEndsItAtOnceAndReservesNothing)
+{
+    // "hugeframe" answers the state request with a header claiming 2 GiB and three bytes;
+    // "badmagic" with a frame under another magic number. Either is the end of the sandbox.
+    struct Case
+    {
+        const char* mode;
+        bool claimsGigabytes;
+    };
+    for (const auto& c : { Case { "hugeframe", true }, Case { "badmagic", false } })
+    {
+        SCOPED_TRACE (c.mode);
+        TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
+        auto created = SandboxedPluginInstance::create (juce::File (VINTARO_LYING_SANDBOX), TestPlugins::describe ("VintaroTestGain"),
+                                                        testSettings());
+        ASSERT_NE (created.instance, nullptr) << created.error;
+        auto& sandbox = *created.instance;
+        const int pid = sandbox.getSandboxProcessId();
+#if JUCE_LINUX
+        const auto sizeBefore = juce::jmax (processFigure ("VmSize"), processFigure ("VmPeak"));
+        const auto residentBefore = processFigure ("VmRSS");
+        ASSERT_GT (sizeBefore, 0);
+#endif
+
+        // No audio runs, so the watchdog has no block to miss: only the pipe can tell.
+        const auto start = juce::Time::getMillisecondCounter();
+        juce::MemoryBlock state;
+        sandbox.getStateInformation (state);
+        EXPECT_TRUE (sandbox.isCrashed());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 3000));
+
+#if JUCE_LINUX
+        // The claim was never allocated, not even as untouched pages (the framework's reader
+        // took 2 GiB at once, zeroed, and copied what it had read when the pipe closed).
+        if (c.claimsGigabytes)
+        {
+            EXPECT_LT (processFigure ("VmPeak") - sizeBefore, (juce::int64) 256 * 1024 * 1024);
+            EXPECT_LT (processFigure ("VmRSS") - residentBefore, (juce::int64) 64 * 1024 * 1024);
+        }
+#endif
+    }
+    TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
 }
