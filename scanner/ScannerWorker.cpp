@@ -1,13 +1,20 @@
 #include "ScannerWorker.h"
 
 #include "Vst3ModuleProbe.h"
+#include "plugin/discovery/ScannerSuperprocess.h"
 
-ScannerWorker::ScannerWorker()
+ScannerWorker::ScannerWorker() : PipeWorker (ScannerSuperprocess::maxReplyBytes)
 {
     formatManager.addDefaultFormats();
 }
 
-void ScannerWorker::handleMessageFromCoordinator (const juce::MemoryBlock& message)
+ScannerWorker::~ScannerWorker()
+{
+    closeConnection();
+    cancelPendingUpdate();
+}
+
+void ScannerWorker::handleMessageFromCoordinator (juce::MemoryBlock&& message)
 {
     if (message.isEmpty())
         return;
@@ -21,7 +28,7 @@ void ScannerWorker::handleMessageFromCoordinator (const juce::MemoryBlock& messa
     }
 
     // Nothing found here: the framework's own lister may need the message thread.
-    pendingRequests.push_back (message);
+    pendingRequests.push_back (std::move (message));
     triggerAsyncUpdate();
 }
 
@@ -80,6 +87,8 @@ juce::String ScannerWorker::makeReplyText (const juce::OwnedArray<juce::PluginDe
 
 void ScannerWorker::sendResults (const juce::OwnedArray<juce::PluginDescription>& results)
 {
-    const auto text = makeReplyText (results);
+    auto text = makeReplyText (results);
+    if (text.getNumBytesAsUTF8() > ScannerSuperprocess::maxReplyBytes)
+        text = makeReplyText ({});
     sendMessageToCoordinator (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }

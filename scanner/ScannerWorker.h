@@ -1,22 +1,26 @@
 #pragma once
 
+#include "PipeWorker.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <deque>
 #include <mutex>
 
 /** Serves the plug-in's requests: one file per request, one reply per request, in order.
-    VST3 modules are read on the connection's thread when their factory lists classes;
-    everything else waits for the message thread and the framework's own lister. */
-class ScannerWorker : public juce::ChildProcessWorker,
+    VST3 modules are read on the pipe's reader thread when their factory lists classes;
+    everything else waits for the message thread and the framework's own lister. A reply the
+    plug-in would refuse for its size goes as an empty list. */
+class ScannerWorker : public PipeWorker,
                       public juce::AsyncUpdater
 {
 public:
     static constexpr const char* uniqueId = "VintaroScannerIPC_v1";
 
     ScannerWorker();
+    ~ScannerWorker() override;
 
-    void handleMessageFromCoordinator (const juce::MemoryBlock& message) override;
+    void handleMessageFromCoordinator (juce::MemoryBlock&& message) override;
     void handleConnectionMade() override {}
     void handleConnectionLost() override;
     void handleAsyncUpdate() override;

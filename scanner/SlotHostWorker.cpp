@@ -24,13 +24,14 @@ juce::uint32 stateNoticePauseFor (size_t stateBytes)
 }
 } // namespace
 
-SlotHostWorker::SlotHostWorker()
+SlotHostWorker::SlotHostWorker() : PipeWorker (SandboxMessage::maxBytes)
 {
     formats.addDefaultFormats();
 }
 
 SlotHostWorker::~SlotHostWorker()
 {
+    closeConnection();
     alive->store (false);
     stopTimer();
     audioLoop.reset();
@@ -45,9 +46,9 @@ void SlotHostWorker::handleConnectionLost()
     juce::JUCEApplicationBase::quit();
 }
 
-void SlotHostWorker::handleMessageFromCoordinator (const juce::MemoryBlock& bytes)
+void SlotHostWorker::handleMessageFromCoordinator (juce::MemoryBlock&& bytes)
 {
-    auto message = SandboxMessage::fromBlock (bytes);
+    auto message = SandboxMessage::fromBlock (std::move (bytes));
     if (! message.has_value())
         return;
     juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive), m = std::move (*message)] {

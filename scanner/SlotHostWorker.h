@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PipeWorker.h"
 #include "SlotAudioLoop.h"
 #include "SlotEditorWindow.h"
 #include "plugin/sandbox/SandboxMemory.h"
@@ -14,9 +15,9 @@
     parameters, the whole state on the plug-in's other change notices and once moved
     parameters rest, at most as often as its size allows.
 
-    Threads: connection thread (posts), message thread (everything else), the audio loop.
+    Threads: the pipe's reader thread (posts), message thread (everything else), the audio loop.
     Locks: processLock keeps preparing and releasing apart from processing. */
-class SlotHostWorker : public juce::ChildProcessWorker,
+class SlotHostWorker : public PipeWorker,
                        private juce::AudioProcessorListener,
                        private juce::Timer
 {
@@ -26,7 +27,7 @@ public:
     SlotHostWorker();
     ~SlotHostWorker() override;
 
-    void handleMessageFromCoordinator (const juce::MemoryBlock& message) override;
+    void handleMessageFromCoordinator (juce::MemoryBlock&& message) override;
     void handleConnectionMade() override {}
     void handleConnectionLost() override;
 

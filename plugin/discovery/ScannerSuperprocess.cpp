@@ -85,8 +85,8 @@ bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int
         return false;
 
     connection = std::make_unique<WorkerConnection> (
-        *childProcess, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs,
-        [this] (const juce::MemoryBlock& message) { handleMessageFromWorker (message); },
+        *childProcess, pipeName, timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs, maxReplyBytes,
+        [this] (juce::MemoryBlock&& message) { handleMessageFromWorker (message); },
         [this] { handleConnectionLost(); });
     if (! connection->isConnected())
     {
@@ -111,7 +111,7 @@ void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& mess
 {
     {
         const std::lock_guard<std::mutex> lock (responseLock);
-        // The worker's bytes are not trusted to be text, whole XML or of a sane size.
+        // The worker's bytes are not trusted to be text or whole XML (the pipe kept to the size).
         reply = StrictXml::parse (message.getData(), message.getSize(), maxReplyBytes);
         gotResult = true;
         replyOwed = false;

@@ -10,9 +10,10 @@
 
 /** Owns one running scanner worker and hands its replies to the scanning thread.
 
-    It speaks the framework's coordinator protocol (framing, start, ping and kill messages),
-    so the worker is a plain juce::ChildProcessWorker, but it puts the pipes in a folder only
-    this user can enter: the framework's own coordinator makes them world-reachable in /tmp. */
+    It speaks the framework's coordinator protocol (framing, start, ping and kill messages)
+    through WorkerConnection, and puts the pipes in a folder only this user can enter: the
+    framework's own coordinator makes them world-reachable in /tmp. A reply frame longer than
+    maxReplyBytes ends the connection, so the request fails as lost. */
 class ScannerSuperprocess
 {
 public:
@@ -20,7 +21,8 @@ public:
     static constexpr const char* uniqueId = "VintaroScannerIPC_v1";
     static constexpr int defaultTimeoutMs = 8000;
     static constexpr int responseWaitMs = 50;
-    /** A reply lists the plug-ins of one file: even a large shell stays far below this. */
+    /** A reply lists the plug-ins of one file: even a large shell stays far below this. It is
+        the cap on frames both ways (requests name a file). */
     static constexpr size_t maxReplyBytes = 4 * 1024 * 1024;
 
     ScannerSuperprocess();

@@ -1,58 +1,51 @@
 #include "WorkerConnection.h"
 
-namespace
-{
-// The framework's coordinator/worker protocol constants, which the worker expects.
-constexpr juce::uint32 connectionMagic = 0x712baf04;
-constexpr int specialMessageSize = 8;
-const char* const startMessage = "__ipc_st";
-const char* const killMessage = "__ipc_k_";
-const char* const pingMessage = "__ipc_p_";
+#include "plugin/common/WorkerProtocol.h"
 
-bool isPing (const juce::MemoryBlock& message)
-{
-    return message.getSize() == (size_t) specialMessageSize && message.matches (pingMessage, (size_t) specialMessageSize);
-}
-} // namespace
-
-WorkerConnection::WorkerConnection (juce::ChildProcess& w, const juce::String& pipeName, int timeoutMs,
-                                    std::function<void (const juce::MemoryBlock&)> messageHandler,
+WorkerConnection::WorkerConnection (juce::ChildProcess& w, const juce::String& pipeName, int timeoutMs, size_t maxMessageBytes,
+                                    std::function<void (juce::MemoryBlock&&)> messageHandler,
                                     std::function<void()> lostHandler)
-    : juce::InterprocessConnection (false, connectionMagic),
-      juce::Thread ("Vintaro worker ping"),
+    : juce::Thread ("Vintaro worker ping"),
       worker (w),
-      pingsAllowed (timeoutMs / pingIntervalMs + 1),
+      pingsAllowed (WorkerProtocol::pingsAllowed (timeoutMs)),
       onMessage (std::move (messageHandler)),
-      onLost (std::move (lostHandler))
+      onLost (std::move (lostHandler)),
+      pipe (maxMessageBytes, [this] (juce::MemoryBlock&& m) { handleFrame (std::move (m)); }, [this] { reportLost(); })
 {
     countdown = pingsAllowed;
-    createPipe (pipeName, timeoutMs, true);
+    pipe.create (pipeName, timeoutMs);
 }
 
 WorkerConnection::~WorkerConnection()
 {
     stopThread (10000);
-    disconnect();
+    pipe.close();
 }
 
 void WorkerConnection::start()
 {
     startThread (juce::Thread::Priority::low);
-    sendMessage ({ startMessage, (size_t) specialMessageSize });
+    pipe.send (WorkerProtocol::startMessage, WorkerProtocol::specialMessageSize);
+}
+
+bool WorkerConnection::sendMessage (const juce::MemoryBlock& message)
+{
+    return pipe.send (message);
 }
 
 void WorkerConnection::stop (bool workerEnded)
 {
+    stopThread (10000);
     if (! isLost() && ! workerEnded)
-        sendMessage ({ killMessage, (size_t) specialMessageSize });
-    disconnect();
+        pipe.send (WorkerProtocol::killMessage, WorkerProtocol::specialMessageSize);
+    pipe.close();
 }
 
-void WorkerConnection::messageReceived (const juce::MemoryBlock& message)
+void WorkerConnection::handleFrame (juce::MemoryBlock&& message)
 {
     countdown = pingsAllowed;
-    if (! isPing (message))
-        onMessage (message);
+    if (! WorkerProtocol::isSpecial (message, WorkerProtocol::pingMessage))
+        onMessage (std::move (message));
 }
 
 // A worker that stops answering pings counts as lost, and so does one that has ended: a pipe
@@ -62,12 +55,13 @@ void WorkerConnection::run()
 {
     while (! threadShouldExit())
     {
-        if (--countdown <= 0 || ! worker.isRunning() || ! sendMessage ({ pingMessage, (size_t) specialMessageSize }))
+        if (--countdown <= 0 || ! worker.isRunning()
+            || ! pipe.send (WorkerProtocol::pingMessage, WorkerProtocol::specialMessageSize))
         {
             reportLost();
             return;
         }
-        wait (pingIntervalMs);
+        wait (WorkerProtocol::pingIntervalMs);
     }
 }
 

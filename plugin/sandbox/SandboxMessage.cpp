@@ -22,6 +22,18 @@ std::optional<SandboxMessage> SandboxMessage::fromBlock (const juce::MemoryBlock
     return m;
 }
 
+std::optional<SandboxMessage> SandboxMessage::fromBlock (juce::MemoryBlock&& bytes)
+{
+    if (bytes.getSize() < 8)
+        return std::nullopt;
+    SandboxMessage m;
+    m.kind = (Kind) juce::ByteOrder::littleEndianInt (bytes.begin());
+    m.id = juce::ByteOrder::littleEndianInt (bytes.begin() + 4);
+    bytes.removeSection (0, 8);
+    m.payload = std::move (bytes);
+    return m;
+}
+
 SandboxPayloadWriter& SandboxPayloadWriter::writeInt (int value)
 {
     stream.writeInt (value);

@@ -30,6 +30,8 @@ struct SandboxMessage
 
     /** The largest state carried, as for a slot in the session state. */
     static constexpr size_t maxStateBytes = 64 * 1024 * 1024;
+    /** The largest message either end sends or reads: a state and the few numbers around it. */
+    static constexpr size_t maxBytes = maxStateBytes + 1024;
 
     Kind kind = Kind::reply;
     juce::uint32 id = 0;
@@ -39,6 +41,8 @@ struct SandboxMessage
     juce::MemoryBlock toBlock() const;
     /** None when the bytes are too short for the kind and the number. */
     static std::optional<SandboxMessage> fromBlock (const juce::MemoryBlock& bytes);
+    /** The same, keeping the bytes' own memory for the payload (a state is not copied). */
+    static std::optional<SandboxMessage> fromBlock (juce::MemoryBlock&& bytes);
 };
 
 /** Writes a payload. */

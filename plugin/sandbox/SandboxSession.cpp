@@ -187,7 +187,8 @@ bool SandboxSession::launch (const juce::File& program, juce::String& error)
         return false;
     }
     connection = std::make_unique<WorkerConnection> (
-        child, pipeName, startTimeoutMs, [this] (const juce::MemoryBlock& m) { handleMessage (m); }, [this] { markDown(); });
+        child, pipeName, startTimeoutMs, SandboxMessage::maxBytes, [this] (const juce::MemoryBlock& m) { handleMessage (m); },
+        [this] { markDown(); });
     if (! connection->isConnected())
     {
         error = "sandbox did not connect";

@@ -218,19 +218,50 @@ TEST (ScannerWorker, FilesWithoutPluginsGetAnEmptyList)
 
 TEST (ScannerWorker, RepliesThatLieOrExceedTheCapYieldNoDescriptions)
 {
-    struct Case { const char* mode; int found; };
-    // "told" shows that the description "padded" carries would be taken without its padding.
-    for (const auto& c : { Case { "notxml", 0 }, Case { "huge", 0 }, Case { "nonsense", 0 }, Case { "told", 1 }, Case { "padded", 0 } })
+    struct Case { const char* mode; const char* status; int found; };
+    // "told" shows that the description "padded" carries would be taken without its padding;
+    // a reply over the cap is not read at all, and the worker that sent it counts as lost.
+    for (const auto& c : { Case { "notxml", "OK", 0 }, Case { "huge", "CONNECTION_LOST", 0 }, Case { "nonsense", "OK", 0 },
+                           Case { "told", "OK", 1 }, Case { "padded", "CONNECTION_LOST", 0 } })
     {
         TestSystem::setVariable ("VINTARO_LIAR_MODE", c.mode);
         RecordingScanner recorder;
         recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
         juce::OwnedArray<juce::PluginDescription> found;
-        EXPECT_TRUE (recorder.scan ("VintaroTestGain", found)) << c.mode;
-        EXPECT_EQ (recorder.last().status, "OK") << c.mode;
+        EXPECT_EQ (recorder.scan ("VintaroTestGain", found), juce::String (c.status) == "OK") << c.mode;
+        EXPECT_EQ (recorder.last().status, c.status) << c.mode;
         EXPECT_EQ (found.size(), c.found) << c.mode;
     }
     TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
+}
+
+TEST (ScannerWorker, AFrameOverTheCapOrUnderAnotherMagicFailsTheFileAtOnce)
+{
+    // "bigframe" sends only a header claiming one byte more than a reply may hold, then a few
+    // bytes; "badmagic" a frame under another magic number. Neither is waited out: not for
+    // the rest of the frame, nor until the worker's silence or the file's timeout ends it.
+    RecordingScanner recorder;
+    for (const auto* mode : { "bigframe", "badmagic" })
+    {
+        TestSystem::setVariable ("VINTARO_LIAR_MODE", mode);
+        recorder.scanner.workerFile = juce::File (VINTARO_LYING_WORKER);
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_FALSE (recorder.scan ("VintaroTestGain", found)) << mode;
+        EXPECT_EQ (recorder.last().status, "CONNECTION_LOST") << mode;
+        EXPECT_TRUE (found.isEmpty()) << mode;
+        EXPECT_LT (recorder.last().elapsedMs, 2000u) << mode;
+    }
+    TestSystem::unsetVariable ("VINTARO_LIAR_MODE");
+
+    // The lying worker is ended with its file; the next file gets an honest one.
+    for (int i = 0; i < 40 && TestSystem::runningChildren ("vintaro_lying_worker") > 0; ++i)
+        juce::Thread::sleep (50);
+    EXPECT_EQ (TestSystem::runningChildren ("vintaro_lying_worker"), 0);
+    recorder.scanner.workerFile = TestPlugins::bundledWorker();
+    juce::OwnedArray<juce::PluginDescription> found;
+    EXPECT_TRUE (recorder.scan ("VintaroTestGain", found));
+    EXPECT_EQ (recorder.last().status, "OK");
+    EXPECT_EQ (found.size(), 1);
 }
 
 TEST (ScannerWorker, WithoutItsCommandLineTheWorkerQuitsAtOnce)

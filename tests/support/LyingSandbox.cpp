@@ -9,15 +9,21 @@
 //   badload  - answers the load with 1000 output channels
 //   shrink   - tries to shrink the shared block to one page, then answers nothing (Linux)
 //   cycle    - answers every block with the numbers of two blocks before it, in turn
+//   hugeframe - answers the state request with a frame header claiming 2 GiB, then a few bytes
+//   badmagic  - answers the state request with a frame under a wrong magic number
+// The last two write the pipe by hand (RawPipeWorker); the others speak through the framework.
+#include "plugin/common/FramedPipe.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxBlock.h"
 #include "plugin/sandbox/SandboxMemory.h"
 #include "plugin/sandbox/SandboxMessage.h"
 #include "plugin/sandbox/SandboxSignal.h"
+#include "support/RawPipeWorker.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #if JUCE_LINUX
@@ -87,10 +93,14 @@ private:
     }
 };
 
-class LyingSandbox : public juce::ChildProcessWorker
+/** The lies, whichever way they reach the host. */
+class LyingSandbox
 {
 public:
-    void handleMessageFromCoordinator (const juce::MemoryBlock& bytes) override
+    explicit LyingSandbox (std::function<void (const juce::MemoryBlock&)> sendToHost) : send (std::move (sendToHost)) {}
+    ~LyingSandbox() { audio.reset(); }
+
+    void handle (const juce::MemoryBlock& bytes)
     {
         auto message = SandboxMessage::fromBlock (bytes);
         if (! message.has_value())
@@ -105,21 +115,17 @@ public:
             answer (message->id, {});
     }
 
-    // Ends at once: the liar answers on the pipe's own thread, which may still be inside a
-    // request (starting its audio thread, flooding) while the process would tear down around it.
-    void handleConnectionLost() override { std::_Exit (0); }
-
-    ~LyingSandbox() override { audio.reset(); }
+    const juce::String mode = juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "garbage");
 
 private:
-    const juce::String mode = juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "garbage");
+    std::function<void (const juce::MemoryBlock&)> send;
     SandboxMemory memory;
     SandboxSignal requestSignal, replySignal;
     std::unique_ptr<LyingAudio> audio;
 
     void answer (juce::uint32 id, juce::MemoryBlock payload)
     {
-        sendMessageToCoordinator (SandboxMessage { Kind::reply, id, std::move (payload) }.toBlock());
+        send (SandboxMessage { Kind::reply, id, std::move (payload) }.toBlock());
     }
 
     void load (const SandboxMessage& message)
@@ -155,7 +161,7 @@ private:
         if (mode == "flood")
             flood();
         if (mode == "latency")
-            sendMessageToCoordinator (SandboxMessage { Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (-5).take() }.toBlock());
+            send (SandboxMessage { Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (-5).take() }.toBlock());
     }
 
     // Opens the block by the name it was given, as any process of this user could, and cuts
@@ -183,22 +189,74 @@ private:
             for (size_t b = 0; b < junk.getSize(); ++b)
                 junk[b] = (char) random.nextInt (256);
             const auto kind = (Kind) (100 + random.nextInt (6));
-            sendMessageToCoordinator (SandboxMessage { kind, (juce::uint32) random.nextInt(), junk }.toBlock());
-            sendMessageToCoordinator (SandboxMessage { Kind::parameterChanged, 0,
-                                                       SandboxPayloadWriter().writeInt (random.nextInt (3) - 1)
-                                                           .writeDouble (random.nextDouble() * 4.0 - 2.0)
-                                                           .writeString ("x").take() }.toBlock());
+            send (SandboxMessage { kind, (juce::uint32) random.nextInt(), junk }.toBlock());
+            send (SandboxMessage { Kind::parameterChanged, 0,
+                                   SandboxPayloadWriter().writeInt (random.nextInt (3) - 1)
+                                       .writeDouble (random.nextDouble() * 4.0 - 2.0)
+                                       .writeString ("x").take() }.toBlock());
         }
     }
 };
+
+class FrameworkWorker : public juce::ChildProcessWorker
+{
+public:
+    void handleMessageFromCoordinator (const juce::MemoryBlock& bytes) override { liar.handle (bytes); }
+
+    // Ends at once: the liar answers on the pipe's own thread, which may still be inside a
+    // request (starting its audio thread, flooding) while the process would tear down around it.
+    void handleConnectionLost() override { std::_Exit (0); }
+
+private:
+    LyingSandbox liar { [this] (const juce::MemoryBlock& m) { sendMessageToCoordinator (m); } };
+};
+
+/** Answers like the others until the state is asked for, then puts the lie on the wire. */
+int runRaw (const juce::String& commandLine)
+{
+    RawPipeWorker pipe;
+    if (! pipe.connect (commandLine, "VintaroSlotIPC_v1"))
+        return 1;
+    LyingSandbox liar ([&pipe] (const juce::MemoryBlock& m) { pipe.writeMessage (m); });
+    while (auto bytes = pipe.readMessage())
+    {
+        const auto message = SandboxMessage::fromBlock (*bytes);
+        if (! message.has_value() || message->kind != Kind::getState)
+        {
+            liar.handle (*bytes);
+            continue;
+        }
+        if (liar.mode == "hugeframe")
+        {
+            const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian (FramedPipe::magic),
+                                             juce::ByteOrder::swapIfBigEndian ((juce::uint32) std::numeric_limits<juce::int32>::max()) };
+            pipe.writeRaw (header, (int) sizeof (header));
+            pipe.writeRaw ("lie", 3);
+        }
+        else
+        {
+            const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian (FramedPipe::magic ^ 0xffu),
+                                             juce::ByteOrder::swapIfBigEndian ((juce::uint32) 12) };
+            pipe.writeRaw (header, (int) sizeof (header));
+            pipe.writeRaw (SandboxMessage { Kind::reply, message->id, {} }.toBlock().getData(), 8);
+            pipe.writeRaw ("lie!", 4);
+        }
+        pipe.drainUntilClosed();
+    }
+    std::_Exit (0);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::StringArray args (argv + 1, argc - 1);
-    LyingSandbox sandbox;
-    if (! sandbox.initialiseFromCommandLine (args.joinIntoString (" "), "VintaroSlotIPC_v1", 0))
+    const auto commandLine = juce::StringArray (argv + 1, argc - 1).joinIntoString (" ");
+    const auto mode = juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "garbage");
+    if (mode == "hugeframe" || mode == "badmagic")
+        return runRaw (commandLine);
+
+    FrameworkWorker sandbox;
+    if (! sandbox.initialiseFromCommandLine (commandLine, "VintaroSlotIPC_v1", 0))
         return 1;
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;

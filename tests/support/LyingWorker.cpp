@@ -5,7 +5,11 @@
 //   nonsense - replies with a LIST of empty, foreign and unrelated elements
 //   told     - replies with a plausible description of the file asked about
 //   padded   - the same, padded to just over the cap on replies
+//   bigframe - a frame header claiming one byte over the cap on replies, then a few bytes
+//   badmagic - a frame under a wrong magic number
+// The last two write the pipe by hand (RawPipeWorker); the others speak through the framework.
 #include "plugin/discovery/ScannerSuperprocess.h"
+#include "support/RawPipeWorker.h"
 
 #include <juce_events/juce_events.h>
 
@@ -60,14 +64,33 @@ public:
 
     void handleConnectionLost() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
 };
+
+/** Reads the request, puts the lie on the wire, and waits to be let go. */
+int runRaw (const juce::String& commandLine, const juce::String& mode)
+{
+    RawPipeWorker pipe;
+    if (! pipe.connect (commandLine, "VintaroScannerIPC_v1") || ! pipe.readMessage().has_value())
+        return 1;
+    const bool bigFrame = mode == "bigframe";
+    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian (bigFrame ? FramedPipe::magic : FramedPipe::magic ^ 0xffu),
+                                     juce::ByteOrder::swapIfBigEndian ((juce::uint32) (bigFrame ? ScannerSuperprocess::maxReplyBytes + 1 : 7)) };
+    pipe.writeRaw (header, (int) sizeof (header));
+    pipe.writeRaw ("<LIST/>", 7);
+    pipe.drainUntilClosed();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::StringArray args (argv + 1, argc - 1);
+    const auto commandLine = juce::StringArray (argv + 1, argc - 1).joinIntoString (" ");
+    const auto mode = juce::SystemStats::getEnvironmentVariable ("VINTARO_LIAR_MODE", "nonsense");
+    if (mode == "bigframe" || mode == "badmagic")
+        return runRaw (commandLine, mode);
+
     LyingWorker worker;
-    if (! worker.initialiseFromCommandLine (args.joinIntoString (" "), "VintaroScannerIPC_v1", 0))
+    if (! worker.initialiseFromCommandLine (commandLine, "VintaroScannerIPC_v1", 0))
         return 1;
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
