@@ -37,7 +37,9 @@ public:
     ~RecorderEngine() override;
 
     //============================================================================== recording
-    /** Needs at least one source; does nothing while a recording runs. */
+    /** Needs at least one source; does nothing while a recording runs. The file covers the
+        time from this call on, however long the devices take to open: a source is silent in
+        it until it delivers. */
     void startRecording();
     void stopRecording();
     bool isRecordingRequested() const noexcept { return recordingRequested.load(); }

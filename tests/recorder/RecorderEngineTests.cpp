@@ -37,11 +37,12 @@ RecorderSettings unpluggedMicrophone (const juce::File& folder)
 }
 
 /** Records for about seconds while the message loop runs; returns the wall-clock time
-    between the start and the stop. */
+    between the click (the call of startRecording, however long opening the devices makes it)
+    and the stop. */
 double recordFor (RecorderEngine& engine, double seconds)
 {
-    engine.startRecording();
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    engine.startRecording();
     pumpMessagesUntil ([] { return false; }, (int) (seconds * 1000));
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     engine.stopRecording();
@@ -343,18 +344,20 @@ TEST (RecorderEngineSound, PlayRightAfterAStopPlaysTheWholeRecordingThroughTheOu
     writeSettings (sound.settings (1.0f, 1.0f, true, false));
     RecorderEngine engine;
 
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
     {
         SoundRig::Tone voice (sound.mic, 660.0, 0.4f);
         engine.startRecording();
         pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
     }
     // play stops the recording itself and opens the file only once it is complete.
+    const auto played = juce::Time::getMillisecondCounterHiRes();
     engine.play();
     EXPECT_EQ (engine.getPlayState(), RecorderEngine::playing);
     const auto wav = WavContents::read (engine.getLastRecordingFile());
     ASSERT_TRUE (wav.readable);
     EXPECT_NEAR (wav.seconds(), engine.getDurationSeconds(), 1e-6);
-    EXPECT_NEAR (wav.seconds(), recordingSeconds, 0.1);
+    EXPECT_NEAR (wav.seconds(), (played - clicked) / 1000.0, 3 * RecorderEngine::blockMs / 1000.0);
     const double toneFrom = soundFrom (wav, 0.3f);
 
     // What plays reaches the output device and comes back from its sink's monitor.
@@ -392,8 +395,8 @@ TEST (RecorderEngineSound, SourcesChangedWhileRecordingSwitchLiveInTheSameFile)
 
     SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
     SoundRig::Tone voice (sound.mic, 1000.0, 0.2f);
-    engine.startRecording();
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    engine.startRecording();
     pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000) + 1500);
     const auto file = engine.getLastRecordingFile();
     const auto switchedAt = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -469,8 +472,8 @@ TEST (RecorderEngineSound, ASoundServerThatGoesAwayLeavesAValidFileOfTheRecordin
         writeSettings (sound.settings (1.0f, 1.0f));
         RecorderEngine engine;
         SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
-        engine.startRecording();
         const auto started = juce::Time::getMillisecondCounterHiRes();
+        engine.startRecording();
         pumpMessagesUntil ([] { return false; }, 2500);
         juce::ChildProcess stop;
         ASSERT_TRUE (stop.start (juce::StringArray { "bash", VINTARO_SOUND_SERVER_SCRIPT, "stop", serverFolder.getFullPathName() }));
