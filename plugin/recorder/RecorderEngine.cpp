@@ -10,6 +10,9 @@ constexpr int writerStopTimeoutMs = 3000;
 RecorderEngine::RecorderEngine() : juce::Thread ("RecorderWriter")
 {
     loadSettings();
+    // A host that died while recording left the newest file with the lengths its header had at
+    // the last update (up to a second less than the file holds, and maybe half a frame more).
+    RecordingFile::repairLengths (RecordingFile::findNewest (getSettings().recordingFolder()));
     {
         const juce::ScopedLock sl (settingsLock);
         micGainLive = settings.micGain;

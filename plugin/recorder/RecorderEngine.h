@@ -33,6 +33,8 @@ public:
 
     enum PlayState { idle = 0, recording = 1, playing = 2, paused = 3 };
 
+    /** Loads the settings, repairs the newest recording's lengths when its writing stopped
+        halfway (RecordingFile::repairLengths) and starts the writer thread. */
     RecorderEngine();
     ~RecorderEngine() override;
 
