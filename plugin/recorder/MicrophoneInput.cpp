@@ -1,9 +1,8 @@
 #include "MicrophoneInput.h"
 
+#include "DeviceCloseThreads.h"
 #include "LoopbackSystem.h"
 #include "RecorderAudioDevices.h"
-
-#include <thread>
 
 /** The device's callback: interleaves its blocks into the FIFO until detached. The device
     thread holds the lock for one block; detach takes it once, so no block is delivered after. */
@@ -98,17 +97,14 @@ void MicrophoneInput::close()
         return;
     relay->detach();
 
-    auto done = std::make_shared<juce::WaitableEvent>();
-    std::thread ([closing = std::move (device), closingType = std::move (type), keptRelay = relay, done]() mutable {
+    // Normally a matter of milliseconds; a deadlocked device is left to its thread, which
+    // DeviceCloseThreads keeps until it ends.
+    DeviceCloseThreads::run ([closing = std::move (device), closingType = std::move (type), keptRelay = std::move (relay)]() mutable {
         const LoopbackSystem::ThreadScope platformScope;
         closing->stop();
         closing->close();
         closing.reset();
         closingType.reset();
         keptRelay.reset();
-        done->signal();
-    }).detach();
-    relay.reset();
-    // Normally a matter of milliseconds; a deadlocked device is left to its thread.
-    done->wait (closeTimeoutMs);
+    }, closeTimeoutMs);
 }

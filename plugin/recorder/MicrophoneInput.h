@@ -12,7 +12,8 @@
     Threads: open and close on the message thread; the device's audio thread pushes into the
     FIFO. close never waits on the device for long: a sound server that dies mid-recording can
     leave its ALSA plug-in deadlocked inside the device's stop, so the device is stopped on a
-    thread of its own and, once close returns, never delivers into the FIFO again. */
+    thread of its own (DeviceCloseThreads, which keeps it past closeTimeoutMs) and, once close
+    returns, never delivers into the FIFO again. */
 class MicrophoneInput
 {
 public:

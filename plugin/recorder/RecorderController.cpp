@@ -1,5 +1,7 @@
 #include "RecorderController.h"
 
+#include "DeviceCloseThreads.h"
+
 namespace
 {
 /** The process's instance count and controller, guarded by processLock(). */
@@ -16,6 +18,14 @@ bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** The last instance has gone and the host may unload the module next: a device close still
+    running on a thread of its own (DeviceCloseThreads) gets a last while to end, outside the
+    process lock. */
+void waitForDeviceCloses()
+{
+    DeviceCloseThreads::waitForAll (RecorderController::closeWaitAtShutdownMs);
 }
 } // namespace
 
@@ -104,15 +114,18 @@ void releaseRecorderController()
 {
     if (keptOut)
         return;
-    const juce::ScopedLock sl (processLock());
-    if (instanceCount <= 0 || --instanceCount != 0)
-        return;
-    if (onMessageThread())
     {
+        const juce::ScopedLock sl (processLock());
+        if (instanceCount <= 0 || --instanceCount != 0)
+            return;
+        if (! onMessageThread())
+        {
+            auto* detached = processController.release();
+            if (detached != nullptr && juce::MessageManager::callAsync ([detached] { delete detached; waitForDeviceCloses(); }))
+                return;
+            delete detached; // no message loop left: better here than a writer thread outliving the module
+        }
         processController.reset();
-        return;
     }
-    auto* detached = processController.release();
-    if (detached != nullptr && ! juce::MessageManager::callAsync ([detached] { delete detached; }))
-        delete detached; // no message loop left: better here than a writer thread outliving the module
+    waitForDeviceCloses();
 }

@@ -15,6 +15,8 @@ class RecorderController : private juce::Timer
 {
 public:
     static constexpr int retryIntervalMs = 2000;
+    /** How long the last instance's leaving waits for device closes still running. */
+    static constexpr int closeWaitAtShutdownMs = 2000;
 
     RecorderController();
     ~RecorderController() override;
@@ -49,5 +51,6 @@ private:
     process's controller, on the message thread. */
 void acquireRecorderController();
 /** An instance leaves (its destructor, on any thread): the last deletes the controller, on the
-    message thread. */
+    message thread, and then waits up to closeWaitAtShutdownMs for device closes still running;
+    one that outlasts that keeps the module's code loaded (DeviceCloseThreads). */
 void releaseRecorderController();

@@ -10,6 +10,9 @@ constexpr int writerStopTimeoutMs = 3000;
 RecorderEngine::RecorderEngine() : juce::Thread ("RecorderWriter")
 {
     loadSettings();
+    // A host that died while recording left the newest file with the lengths its header had at
+    // the last update (up to a second less than the file holds, and maybe half a frame more).
+    RecordingFile::repairLengths (RecordingFile::findNewest (getSettings().recordingFolder()));
     {
         const juce::ScopedLock sl (settingsLock);
         micGainLive = settings.micGain;
@@ -220,6 +223,11 @@ void RecorderEngine::startLoopback (const juce::String& endpointId)
 //============================================================================== recording
 void RecorderEngine::startRecording()
 {
+    // The recording runs from the click. Opening the microphone can hold this thread for
+    // seconds (the device opens only once it has delivered a first block, late from a source
+    // that was asleep or on a busy machine); the file is written from the click on all the
+    // same, silent where a source has not yet delivered.
+    const auto clickedMs = juce::Time::getMillisecondCounterHiRes();
     if (recordingRequested || ! hasAnySource())
         return;
 
@@ -235,17 +243,22 @@ void RecorderEngine::startRecording()
     lastDurationSeconds = 0.0;
 
     const auto current = getSettings();
+    // Both sources are closed: what they left from before has no place in this recording.
+    micFifo.clear();
+    loopbackFifo.clear();
     micActive = current.micDevice.isNotEmpty();
-    if (micActive)
-        openMicDevice();
     loopbackActive = current.loopbackDevice.isNotEmpty();
-    if (loopbackActive)
-        startLoopback (current.loopbackDevice);
 
-    recordStartMs = juce::Time::getMillisecondCounterHiRes();
+    // The writer opens the file and keeps pace with the clock while the sources open.
+    recordStartMs = clickedMs;
     ++requestedTake;
     recordingRequested = true;
     notify();
+
+    if (micActive)
+        openMicDevice();
+    if (loopbackActive)
+        startLoopback (current.loopbackDevice);
 }
 
 void RecorderEngine::stopRecording()

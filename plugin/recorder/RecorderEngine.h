@@ -33,11 +33,15 @@ public:
 
     enum PlayState { idle = 0, recording = 1, playing = 2, paused = 3 };
 
+    /** Loads the settings, repairs the newest recording's lengths when its writing stopped
+        halfway (RecordingFile::repairLengths) and starts the writer thread. */
     RecorderEngine();
     ~RecorderEngine() override;
 
     //============================================================================== recording
-    /** Needs at least one source; does nothing while a recording runs. */
+    /** Needs at least one source; does nothing while a recording runs. The file covers the
+        time from this call on, however long the devices take to open: a source is silent in
+        it until it delivers. */
     void startRecording();
     void stopRecording();
     bool isRecordingRequested() const noexcept { return recordingRequested.load(); }

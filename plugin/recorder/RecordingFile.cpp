@@ -1,30 +1,95 @@
 #include "RecordingFile.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int streamBufferBytes = 32768;
+/** A recording's header is 104 bytes; a foreign file's data chunk may come later. */
+constexpr size_t headerSearchBytes = 4096;
 
 juce::uint32 readLittleEndian32 (const juce::uint8* p)
 {
     return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
 }
 
-/** Offset of the first byte of the "data" chunk's samples; -1 when the header is not that of
-    a RIFF WAVE file with a data chunk in its first bytes. */
-juce::int64 findDataStart (const juce::MemoryBlock& head)
+juce::uint16 readLittleEndian16 (const juce::uint8* p)
 {
+    return (juce::uint16) (p[0] | (p[1] << 8));
+}
+
+/** What a WAV file's first bytes say about it. */
+struct WavHeader
+{
+    juce::int64 dataStart = -1; // first byte of the "data" chunk's samples; -1: no RIFF WAVE with a data chunk
+    juce::uint32 riffLength = 0, dataLength = 0;
+    bool recordingFormat = false; // PCM, 2 channels, 48000 Hz, 24 bits, as recordings are written
+};
+
+bool isRecordingFormat (const juce::uint8* fmt, juce::int64 length)
+{
+    constexpr int pcm = 1, extensible = 0xFFFE;
+    if (length < 16)
+        return false;
+    const int tag = readLittleEndian16 (fmt);
+    // The extensible form names its sample format in the first two bytes of its sub-format.
+    const bool isPcm = tag == pcm || (tag == extensible && length >= 40 && readLittleEndian16 (fmt + 24) == pcm);
+    return isPcm && readLittleEndian16 (fmt + 2) == RecordingFile::numChannels
+           && readLittleEndian32 (fmt + 4) == (juce::uint32) RecordingFile::sampleRate
+           && readLittleEndian16 (fmt + 12) == RecordingFile::bytesPerFrame
+           && readLittleEndian16 (fmt + 14) == RecordingFile::bitsPerSample;
+}
+
+WavHeader readHeader (const juce::MemoryBlock& head)
+{
+    WavHeader header;
     const auto* bytes = static_cast<const juce::uint8*> (head.getData());
     const auto size = (juce::int64) head.getSize();
     if (size < 12 || memcmp (bytes, "RIFF", 4) != 0 || memcmp (bytes + 8, "WAVE", 4) != 0)
-        return -1;
+        return header;
+    header.riffLength = readLittleEndian32 (bytes + 4);
+    bool formatSeen = false;
     for (juce::int64 pos = 12; pos + 8 <= size;)
     {
         const auto chunkSize = (juce::int64) readLittleEndian32 (bytes + pos + 4);
-        if (memcmp (bytes + pos, "data", 4) == 0)
-            return pos + 8;
+        if (memcmp (bytes + pos, "fmt ", 4) == 0 && ! formatSeen)
+        {
+            formatSeen = true;
+            header.recordingFormat = pos + 8 + chunkSize <= size && isRecordingFormat (bytes + pos + 8, chunkSize);
+        }
+        else if (memcmp (bytes + pos, "data", 4) == 0)
+        {
+            header.dataStart = pos + 8;
+            header.dataLength = (juce::uint32) chunkSize;
+            return header;
+        }
         pos += 8 + chunkSize + (chunkSize & 1);
     }
-    return -1;
+    return header;
+}
+
+/** Whether chunks follow the data from `from` and chain to the end of the file, as in a WAV
+    file of another program that keeps tags or markers after its samples. The samples of a
+    recording cut short by a crash do not look like that. */
+bool chunksFollow (const juce::File& file, juce::int64 from, juce::int64 fileSize)
+{
+    constexpr int maxChunks = 64;
+    juce::FileInputStream in (file);
+    juce::uint8 chunk[8];
+    juce::int64 pos = from;
+    for (int n = 0; n < maxChunks && in.openedOk() && pos + 8 <= fileSize; ++n)
+    {
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            return false;
+        if (! std::all_of (chunk, chunk + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; }))
+            return false;
+        const auto chunkSize = (juce::int64) readLittleEndian32 (chunk + 4);
+        pos += 8 + chunkSize;
+        if (pos == fileSize)
+            return true;
+        pos += chunkSize & 1;
+    }
+    return pos == fileSize;
 }
 
 void toFullScaleInts (const float* in, int* out, int numFrames)
@@ -117,23 +182,45 @@ bool RecordingFile::repairLengths (const juce::File& wavFile)
         juce::FileInputStream in (wavFile);
         if (! in.openedOk())
             return false;
-        in.readIntoMemoryBlock (head, 4096);
+        in.readIntoMemoryBlock (head, headerSearchBytes);
     }
-    const auto dataStart = findDataStart (head);
+    const auto header = readHeader (head);
     const auto fileSize = wavFile.getSize();
-    if (dataStart < 0 || fileSize < dataStart)
+    if (header.dataStart < 0 || ! header.recordingFormat || fileSize < header.dataStart)
+        return false;
+    const auto declaredEnd = header.dataStart + header.dataLength;
+    if (declaredEnd < fileSize && chunksFollow (wavFile, declaredEnd + (header.dataLength & 1), fileSize))
         return false;
 
-    const auto dataBytes = (fileSize - dataStart) / bytesPerFrame * bytesPerFrame;
-    const auto newSize = dataStart + dataBytes;
+    const auto dataBytes = (fileSize - header.dataStart) / bytesPerFrame * bytesPerFrame;
+    const auto newSize = header.dataStart + dataBytes;
     if (newSize > 0xffffffffLL)
         return false; // beyond what a plain RIFF header can describe
+    if (newSize == fileSize && header.riffLength == (juce::uint32) (newSize - 8) && header.dataLength == (juce::uint32) dataBytes)
+        return true; // complete: not touched
 
     juce::FileOutputStream out (wavFile);
     if (! out.openedOk() || ! out.setPosition (newSize) || out.truncate().failed())
         return false;
     const bool ok = writeLittleEndian32At (out, 4, (juce::uint32) (newSize - 8))
-                    && writeLittleEndian32At (out, dataStart - 4, (juce::uint32) dataBytes);
+                    && writeLittleEndian32At (out, header.dataStart - 4, (juce::uint32) dataBytes);
     out.flush();
     return ok && out.getStatus().wasOk();
+}
+
+juce::File RecordingFile::findNewest (const juce::File& folder)
+{
+    juce::File newest;
+    juce::Time newestTime;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "rec_*.wav", juce::File::findFiles))
+    {
+        const auto time = entry.getModificationTime();
+        if (newest == juce::File() || time > newestTime
+            || (time == newestTime && entry.getFile().getFileName() > newest.getFileName()))
+        {
+            newest = entry.getFile();
+            newestTime = time;
+        }
+    }
+    return newest;
 }

@@ -38,9 +38,14 @@ public:
     bool isOpen() const noexcept { return writer != nullptr; }
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Cuts a WAV file whose writing stopped halfway to whole frames and makes its RIFF and
-        data lengths fit what it holds; false when it is no WAV file this class wrote. */
+    /** Cuts a WAV file whose writing stopped halfway (a full disk, a host that died) to whole
+        frames and makes its RIFF and data lengths fit what it holds; a file whose lengths
+        already fit is not touched. False, with the file left alone, when it is no WAV file in
+        the format this class writes. */
     static bool repairLengths (const juce::File& wavFile);
+
+    /** The recording ("rec_*.wav") in folder written last, or none. */
+    static juce::File findNewest (const juce::File& folder);
 
 private:
     juce::WavAudioFormat format;

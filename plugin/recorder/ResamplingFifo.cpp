@@ -88,6 +88,14 @@ void ResamplingFifo::read (float* out, int numFrames, double outputRate)
     readPosition = pos;
 }
 
+void ResamplingFifo::clear()
+{
+    const juce::ScopedLock sl (lock);
+    samples.clear(); // keeps the capacity: pushes still allocate nothing
+    readPosition = 0.0;
+    primed = false;
+}
+
 int ResamplingFifo::getNumFramesHeld() const
 {
     const juce::ScopedLock sl (lock);

@@ -32,6 +32,9 @@ public:
     /** Writes exactly numFrames interleaved stereo frames at outputRate into out. */
     void read (float* out, int numFrames, double outputRate);
 
+    /** Drops every frame held; the next reads wait for the margin again. */
+    void clear();
+
     int getNumFramesHeld() const;
     double getSourceRate() const;
 

@@ -59,7 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
 
     const auto sizeBefore = input.getSize();
-    if (RecordingFile::repairLengths (input) && input.getSize() > sizeBefore)
-        std::abort(); // a repair only ever cuts
+    if (RecordingFile::repairLengths (input))
+    {
+        if (input.getSize() > sizeBefore)
+            std::abort(); // a repair only ever cuts
+        // A repaired file is complete: repairing it again changes nothing.
+        juce::MemoryBlock repaired, again;
+        input.loadFileAsData (repaired);
+        if (! RecordingFile::repairLengths (input))
+            std::abort();
+        input.loadFileAsData (again);
+        if (again != repaired)
+            std::abort();
+    }
     return 0;
 }

@@ -37,11 +37,12 @@ RecorderSettings unpluggedMicrophone (const juce::File& folder)
 }
 
 /** Records for about seconds while the message loop runs; returns the wall-clock time
-    between the start and the stop. */
+    between the click (the call of startRecording, however long opening the devices makes it)
+    and the stop. */
 double recordFor (RecorderEngine& engine, double seconds)
 {
-    engine.startRecording();
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    engine.startRecording();
     pumpMessagesUntil ([] { return false; }, (int) (seconds * 1000));
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     engine.stopRecording();
@@ -201,6 +202,145 @@ TEST (RecorderEngine, AFolderThatCannotBeWrittenDropsTheRequest)
     blocker.deleteFile();
 }
 
+namespace
+{
+constexpr int recordedFrames = 100 * RecordingFile::framesPerBlock;
+
+/** A finished recording of recordedFrames frames at a quarter of full scale. */
+juce::File makeRecording (const juce::File& folder)
+{
+    RecordingFile file;
+    if (! file.open (folder, juce::Time (2026, 11, 14, 12, 30, 5, 0, true)))
+        return {};
+    std::vector<float> block (RecordingFile::framesPerBlock, 0.25f);
+    for (int done = 0; done < recordedFrames; done += RecordingFile::framesPerBlock)
+        file.write (block.data(), block.data(), RecordingFile::framesPerBlock);
+    file.close();
+    return file.getFile();
+}
+
+/** Where the data chunk's length lies in a WAV file's header; -1 when there is none. */
+int dataLengthOffset (const juce::File& wav)
+{
+    juce::MemoryBlock head;
+    wav.loadFileAsData (head);
+    for (int i = 12; i + 8 <= (int) std::min<size_t> (head.getSize(), 512); ++i)
+        if (memcmp (static_cast<const char*> (head.getData()) + i, "data", 4) == 0)
+            return i + 4;
+    return -1;
+}
+
+juce::uint32 readLength (const juce::File& wav, int offset)
+{
+    juce::FileInputStream in (wav);
+    in.setPosition (offset);
+    return (juce::uint32) in.readInt();
+}
+
+void writeLength (const juce::File& wav, int offset, juce::uint32 value)
+{
+    juce::FileOutputStream out (wav);
+    out.setPosition (offset);
+    out.writeInt ((int) value);
+}
+} // namespace
+
+TEST (RecorderEngine, OnStartTheNewestRecordingCutShortByACrashGetsLengthsThatFitAndNoOtherFileIsTouched)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File (const juce::File& folder)> make;
+        bool repaired;
+    };
+    const Case cases[] = {
+        { "a host died a second after the last header update, halfway through a frame",
+          [] (const juce::File& folder) {
+              const auto wav = makeRecording (folder);
+              const int data = dataLengthOffset (wav);
+              writeLength (wav, data, recordedFrames / 2 * RecordingFile::bytesPerFrame);
+              writeLength (wav, 4, (juce::uint32) (data + 4 - 8) + recordedFrames / 2 * RecordingFile::bytesPerFrame);
+              juce::FileOutputStream (wav).write ("\x01\x02\x03", 3);
+              return wav;
+          },
+          true },
+        { "a complete recording", [] (const juce::File& folder) { return makeRecording (folder); }, false },
+        { "a recording another program tagged after its samples",
+          [] (const juce::File& folder) {
+              const auto wav = makeRecording (folder);
+              juce::FileOutputStream out (wav);
+              out.write ("LIST", 4);
+              out.writeInt (5);
+              out.write ("INFO\0\0", 6); // five bytes and the pad byte
+              return wav;
+          },
+          false },
+        { "a WAV file in another format, with an odd byte at its end",
+          [] (const juce::File& folder) {
+              const auto wav = folder.getChildFile ("rec_20261214_123006.wav");
+              {
+                  juce::WavAudioFormat format;
+                  std::unique_ptr<juce::AudioFormatWriter> writer (
+                      format.createWriterFor (new juce::FileOutputStream (wav), 44100.0, 1, 16, {}, 0));
+                  juce::AudioBuffer<float> tone (1, 1001);
+                  tone.clear();
+                  writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+              }
+              juce::FileOutputStream (wav).write ("\x7f", 1);
+              return wav;
+          },
+          false },
+        { "garbage with a recording's name",
+          [] (const juce::File& folder) {
+              const auto wav = folder.getChildFile ("rec_20261214_123007.wav");
+              juce::Random random (7);
+              juce::MemoryBlock bytes (5003);
+              random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+              memcpy (bytes.getData(), "RIFF", 4);
+              wav.replaceWithData (bytes.getData(), bytes.getSize());
+              return wav;
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = recordingsFolder();
+        folder.createDirectory();
+        writeSettings (unpluggedMicrophone (folder));
+        const auto wav = c.make (folder);
+        ASSERT_TRUE (wav.existsAsFile());
+        const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        wav.setLastModificationTime (anHourAgo);
+        juce::MemoryBlock before;
+        wav.loadFileAsData (before);
+
+        { RecorderEngine engine; }
+
+        juce::MemoryBlock after;
+        wav.loadFileAsData (after);
+        if (c.repaired)
+        {
+            const int data = dataLengthOffset (wav);
+            const auto size = (juce::uint32) wav.getSize();
+            EXPECT_EQ (size, (juce::uint32) (data + 4) + recordedFrames * RecordingFile::bytesPerFrame);
+            EXPECT_EQ (readLength (wav, 4), size - 8);
+            EXPECT_EQ (readLength (wav, data), (juce::uint32) recordedFrames * RecordingFile::bytesPerFrame);
+            const auto back = WavContents::read (wav);
+            ASSERT_TRUE (back.readable);
+            ASSERT_EQ (back.samples.getNumSamples(), recordedFrames);
+            EXPECT_NEAR (back.samples.getSample (1, recordedFrames - 1), 0.25f, 1e-5f);
+        }
+        else
+        {
+            EXPECT_TRUE (after == before);
+            EXPECT_EQ (wav.getLastModificationTime().toMilliseconds() / 1000, anHourAgo.toMilliseconds() / 1000);
+        }
+        folder.deleteRecursively();
+    }
+}
+
 #if JUCE_LINUX
 namespace
 {
@@ -343,18 +483,20 @@ TEST (RecorderEngineSound, PlayRightAfterAStopPlaysTheWholeRecordingThroughTheOu
     writeSettings (sound.settings (1.0f, 1.0f, true, false));
     RecorderEngine engine;
 
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
     {
         SoundRig::Tone voice (sound.mic, 660.0, 0.4f);
         engine.startRecording();
         pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000));
     }
     // play stops the recording itself and opens the file only once it is complete.
+    const auto played = juce::Time::getMillisecondCounterHiRes();
     engine.play();
     EXPECT_EQ (engine.getPlayState(), RecorderEngine::playing);
     const auto wav = WavContents::read (engine.getLastRecordingFile());
     ASSERT_TRUE (wav.readable);
     EXPECT_NEAR (wav.seconds(), engine.getDurationSeconds(), 1e-6);
-    EXPECT_NEAR (wav.seconds(), recordingSeconds, 0.1);
+    EXPECT_NEAR (wav.seconds(), (played - clicked) / 1000.0, 3 * RecorderEngine::blockMs / 1000.0);
     const double toneFrom = soundFrom (wav, 0.3f);
 
     // What plays reaches the output device and comes back from its sink's monitor.
@@ -392,8 +534,8 @@ TEST (RecorderEngineSound, SourcesChangedWhileRecordingSwitchLiveInTheSameFile)
 
     SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
     SoundRig::Tone voice (sound.mic, 1000.0, 0.2f);
-    engine.startRecording();
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    engine.startRecording();
     pumpMessagesUntil ([] { return false; }, (int) (recordingSeconds * 1000) + 1500);
     const auto file = engine.getLastRecordingFile();
     const auto switchedAt = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -469,8 +611,8 @@ TEST (RecorderEngineSound, ASoundServerThatGoesAwayLeavesAValidFileOfTheRecordin
         writeSettings (sound.settings (1.0f, 1.0f));
         RecorderEngine engine;
         SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
-        engine.startRecording();
         const auto started = juce::Time::getMillisecondCounterHiRes();
+        engine.startRecording();
         pumpMessagesUntil ([] { return false; }, 2500);
         juce::ChildProcess stop;
         ASSERT_TRUE (stop.start (juce::StringArray { "bash", VINTARO_SOUND_SERVER_SCRIPT, "stop", serverFolder.getFullPathName() }));

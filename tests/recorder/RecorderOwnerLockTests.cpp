@@ -6,6 +6,7 @@
 
 #if JUCE_LINUX
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -89,6 +90,80 @@ TEST (RecorderOwnerLock, TheLockFileIsThisUsersAloneAndAForeignOneIsRefused)
     EXPECT_FALSE (second.open());
     EXPECT_FALSE (second.tryAcquire());
     file.deleteFile();
+}
+
+TEST (RecorderOwnerLock, ItsFolderIsThisUsersAloneNeverANameAnotherUserCouldHaveMadeFirst)
+{
+    // A shared temporary folder of the test's own, writable by all as the real one is.
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vintaro-lock-root", "");
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_EQ (chmod (root.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto cache = root.getChildFile ("home/.cache");
+    const auto perUser = root.getChildFile ("Vintaro-" + juce::String ((juce::int64) geteuid()));
+    const auto fallback = cache.getChildFile ("Vintaro");
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+    const auto makeFolder = [&] (const juce::File& f, mode_t mode) {
+        return mkdir (path (f).c_str(), 0700) == 0 && chmod (path (f).c_str(), mode) == 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> prepare;
+        juce::File expected;
+    };
+    std::vector<Case> cases = {
+        { "nothing there yet", [] { return true; }, perUser },
+        { "made before by this user", [&] { return makeFolder (perUser, 0700); }, perUser },
+        { "open to others", [&] { return makeFolder (perUser, 0777); }, fallback },
+        { "readable by the group", [&] { return makeFolder (perUser, 0750); }, fallback },
+        { "a link to a folder of this user's",
+          [&] { return makeFolder (elsewhere, 0700) && symlink (path (elsewhere).c_str(), path (perUser).c_str()) == 0; }, fallback },
+        { "a file", [&] { return perUser.replaceWithText ("taken"); }, fallback },
+        { "open to others, and so is the cache's folder",
+          [&] { return makeFolder (perUser, 0777) && cache.createDirectory() && makeFolder (fallback, 0777); }, juce::File() },
+    };
+    // Only the superuser can stand in for another local user here.
+    if (geteuid() == 0)
+        cases.push_back ({ "another user's", [&] { return makeFolder (perUser, 0700) && chown (path (perUser).c_str(), 65534, 65534) == 0; }, fallback });
+
+    const auto clear = [&] {
+        for (const auto& f : { perUser, fallback, elsewhere })
+        {
+            unlink (path (f).c_str()); // a link or a file
+            f.deleteRecursively();
+        }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clear();
+        ASSERT_TRUE (c.prepare());
+        const auto choice = RecorderOwnerLock::chooseFolder ({}, root, cache);
+        EXPECT_EQ (choice.folder, c.expected);
+        EXPECT_EQ (choice.fallbackNote.isNotEmpty(), c.expected != perUser);
+        if (c.expected != juce::File())
+        {
+            struct stat info {};
+            ASSERT_EQ (lstat (path (c.expected).c_str(), &info), 0);
+            EXPECT_TRUE (S_ISDIR (info.st_mode));
+            EXPECT_EQ (info.st_mode & 0777, 0700u);
+            EXPECT_EQ (info.st_uid, geteuid());
+        }
+    }
+
+    // The session's runtime folder comes first, when it is this user's alone.
+    clear();
+    const auto runtime = root.getChildFile ("runtime");
+    ASSERT_TRUE (makeFolder (runtime, 0700));
+    EXPECT_EQ (RecorderOwnerLock::chooseFolder (runtime.getFullPathName(), root, cache).folder, runtime);
+    ASSERT_EQ (chmod (path (runtime).c_str(), 0755), 0);
+    EXPECT_EQ (RecorderOwnerLock::chooseFolder (runtime.getFullPathName(), root, cache).folder, perUser);
+    EXPECT_EQ (RecorderOwnerLock::chooseFolder ("relative/runtime", root, cache).folder, perUser);
+
+    clear();
+    root.deleteRecursively();
 }
 #else
 TEST (RecorderOwnerLock, IsANamedMutexOfTheLogonSession)

@@ -1,4 +1,5 @@
 #include "../RecorderOwnerLock.h"
+#include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/SessionScope.h"
 
 #include <fcntl.h>
@@ -8,14 +9,45 @@
 
 namespace
 {
-/** The user's runtime folder when there is one, else the shared temporary folder with the
-    user id in the name. */
-juce::File lockFolder()
+/** Reached by this user alone: a real directory (not a link, which could be pointed
+    elsewhere), owned by this user, that nobody else may enter or change. */
+bool isPrivateFolder (const juce::File& folder)
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
-        return juce::File (runtime);
-    return juce::File ("/tmp");
+    struct stat info {};
+    return lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+           && info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+/** folder, made with mode 0700 when missing, if it is this user's alone. A name in a folder
+    others can write to may have been made by someone else first: it is checked, never trusted. */
+bool makePrivateFolder (const juce::File& folder)
+{
+    mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU); // fails harmlessly when it exists
+    return isPrivateFolder (folder);
+}
+
+/** The user's cache folder: XDG_CACHE_HOME when it is a full path, else ~/.cache. */
+juce::File cacheHome()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    if (configured.isNotEmpty() && juce::File::isAbsolutePath (configured))
+        return juce::File (configured);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+}
+
+RecorderOwnerLock::Folder lockFolder()
+{
+    return RecorderOwnerLock::chooseFolder (juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}),
+                                            juce::File ("/tmp"), cacheHome());
+}
+
+juce::String lockFileIn (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return {};
+    auto name = juce::String (RecorderOwnerLock::baseName) + "_u" + juce::String ((juce::int64) geteuid());
+    name << SessionScope::nameSuffix();
+    return folder.getChildFile (name + ".lock").getFullPathName();
 }
 
 /** Someone else's file, or one others may open, could be held or removed by them. */
@@ -33,18 +65,44 @@ RecorderOwnerLock::~RecorderOwnerLock()
     close();
 }
 
+RecorderOwnerLock::Folder RecorderOwnerLock::chooseFolder (const juce::String& runtimeDir, const juce::File& sharedTemp,
+                                                           const juce::File& cache)
+{
+    if (runtimeDir.isNotEmpty() && juce::File::isAbsolutePath (runtimeDir) && isPrivateFolder (juce::File (runtimeDir)))
+        return { juce::File (runtimeDir), {} };
+
+    const auto perUser = sharedTemp.getChildFile ("Vintaro-" + juce::String ((juce::int64) geteuid()));
+    if (makePrivateFolder (perUser))
+        return { perUser, {} };
+
+    const auto fallback = cache.getChildFile ("Vintaro");
+    cache.createDirectory();
+    const juce::String why = perUser.getFullPathName() + " is not this user's alone (another user's, a link or open to others)";
+    if (makePrivateFolder (fallback))
+        return { fallback, why + "; the recorder lock lies in " + fallback.getFullPathName() };
+    return { {}, why + ", nor is " + fallback.getFullPathName() + ": this process never takes the recorder" };
+}
+
 juce::String RecorderOwnerLock::platformName()
 {
-    auto name = juce::String (baseName) + "_u" + juce::String ((juce::int64) geteuid());
-    name << SessionScope::nameSuffix();
-    return lockFolder().getChildFile (name + ".lock").getFullPathName();
+    return lockFileIn (lockFolder().folder);
 }
 
 bool RecorderOwnerLock::open()
 {
     if (isOpen())
         return true;
-    const int fd = ::open (platformName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    const auto choice = lockFolder();
+    if (choice.fallbackNote.isNotEmpty() && ! fallbackLogged)
+    {
+        // Once per lock: a controller that cannot open it retries every two seconds.
+        DiagnosticLog::appendEditorTrace ("recorder lock: " + choice.fallbackNote);
+        fallbackLogged = true;
+    }
+    const auto path = lockFileIn (choice.folder);
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
     if (! isPrivateToThisUser (fd))
