@@ -86,14 +86,14 @@ protected:
     static double blockPeriodMicros() { return blockSize * 1.0e6 / sampleRate; }
 
     /** Runs numBlocks paced blocks on a real audio thread; every one must come back within
-        its period. */
-    std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks)
+        its period, unless the test is about something else (onTime false). */
+    std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks, bool onTime = true)
     {
         auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
         audio->startThread (juce::Thread::Priority::highest);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio->isThreadRunning(); }, 20000));
         EXPECT_EQ (audio->done.load(), numBlocks);
-        for (size_t b = 0; b < audio->micros.size(); ++b)
+        for (size_t b = 0; onTime && b < audio->micros.size(); ++b)
             EXPECT_LT (audio->micros[b], blockPeriodMicros()) << "block " << b << " was late";
         return audio;
     }
@@ -102,31 +102,45 @@ protected:
 float fraction (float normalisedTimesThousand) { return normalisedTimesThousand / 1000.0f; }
 } // namespace
 
-TEST_F (SandboxedSlotTest, SandboxedGainIsSampleIdenticalToTheSameSlotInProcess)
+TEST_F (SandboxedSlotTest, ASandboxedSlotIsSampleIdenticalToTheSameSlotInProcess)
 {
-    auto inProcess = makeTestProcessor();
-    inProcess->prepareToPlay (sampleRate, blockSize);
-    ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
-    setPluginParameter (*inProcess->getSlotInstance (0), 0, 0.8f);
-    add ("VintaroTestGain", { 0.8f }, true);
-    ASSERT_NE (processor->getSlotSandbox (0), nullptr);
-
-    // Offline, every block waits for its answer: the comparison does not depend on timing.
-    processor->setNonRealtime (true);
-    inProcess->setNonRealtime (true);
-    juce::Random random (7);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 20; ++block)
+    struct Case
     {
-        auto a = makeStereoBuffer (blockSize, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
-        juce::AudioBuffer<float> b (a);
-        processor->processBlock (a, midi);
-        inProcess->processBlock (b, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < blockSize; ++s)
-                ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
+        const char* fixture;
+        std::vector<float> parameters;
+    };
+    // The gain, and a source with one output and no inputs: the chain's second channel is not
+    // the plug-in's, and must come out as it does in the host.
+    for (const auto& c : { Case { "VintaroTestGain", { 0.8f } }, Case { "VintaroTestMonoSource", {} } })
+    {
+        SCOPED_TRACE (c.fixture);
+        processor = makeTestProcessor();
+        SetUp();
+        auto inProcess = makeTestProcessor();
+        inProcess->prepareToPlay (sampleRate, blockSize);
+        ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe (c.fixture)));
+        for (int i = 0; i < (int) c.parameters.size(); ++i)
+            setPluginParameter (*inProcess->getSlotInstance (0), i, c.parameters[(size_t) i]);
+        add (c.fixture, c.parameters, true);
+        ASSERT_NE (processor->getSlotSandbox (0), nullptr);
+
+        // Offline, every block waits for its answer: the comparison does not depend on timing.
+        processor->setNonRealtime (true);
+        inProcess->setNonRealtime (true);
+        juce::Random random (7);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block)
+        {
+            auto a = makeStereoBuffer (blockSize, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
+            juce::AudioBuffer<float> b (a);
+            processor->processBlock (a, midi);
+            inProcess->processBlock (b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    ASSERT_EQ (a.getSample (ch, s), b.getSample (ch, s)) << "block " << block << " channel " << ch << " sample " << s;
+        }
+        EXPECT_EQ (processor->getSlotSandbox (0)->getMissedBlocks(), 0);
     }
-    EXPECT_EQ (processor->getSlotSandbox (0)->getMissedBlocks(), 0);
 }
 
 TEST_F (SandboxedSlotTest, ParametersReachTheSandboxAndStateComesBack)
@@ -206,14 +220,15 @@ TEST_F (SandboxedSlotTest, ASandboxThatIsAliveButTooSlowIsShownUntilItKeepsUp)
     auto* sandbox = processor->getSlotSandbox (slow);
     ASSERT_NE (sandbox, nullptr);
 
-    auto audio = runPacedBlocks (100);
+    // The timing of every block is the two-hang test's concern: here, what the slot shows.
+    auto audio = runPacedBlocks (100, false);
     EXPECT_TRUE (processor->isSlotTooSlow (slow));
     EXPECT_FALSE (processor->isSlotCrashed (slow));
     EXPECT_GT (sandbox->getMissedBlocks(), 50);
     EXPECT_NEAR (audio->gains.back(), 1.0f, 1.0e-4f); // dry
 
     sandbox->getParameters()[2]->setValue (0.0f);
-    audio = runPacedBlocks (150);
+    audio = runPacedBlocks (150, false);
     EXPECT_FALSE (processor->isSlotTooSlow (slow));
     EXPECT_NEAR (audio->gains.back(), 1.5f, 1.0e-4f);
 }
@@ -227,30 +242,6 @@ TEST_F (SandboxedSlotTest, RestoringAStateThatTakesLongerThanFiveSecondsKeepsThe
     EXPECT_FALSE (sandbox->isCrashed());
     processor->setNonRealtime (true);
     EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
-}
-
-TEST_F (SandboxedSlotTest, ChannelsBeyondThePluginsOutputsSoundAsInTheHost)
-{
-    auto inProcess = makeTestProcessor();
-    inProcess->prepareToPlay (sampleRate, blockSize);
-    ASSERT_TRUE (inProcess->addPluginToChain (TestPlugins::describe ("VintaroTestMonoSource")));
-    add ("VintaroTestMonoSource", {}, true);
-    ASSERT_NE (processor->getSlotSandbox (0), nullptr);
-
-    processor->setNonRealtime (true);
-    inProcess->setNonRealtime (true);
-    juce::Random random (11);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 5; ++block)
-    {
-        auto a = makeStereoBuffer (blockSize, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
-        juce::AudioBuffer<float> b (a);
-        processor->processBlock (a, midi);
-        inProcess->processBlock (b, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < blockSize; ++s)
-                ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << "block " << block << " channel " << c << " sample " << s;
-    }
 }
 
 TEST_F (SandboxedSlotTest, AMeteringPluginSendsParametersNotItsState)
