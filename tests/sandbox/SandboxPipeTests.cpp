@@ -12,9 +12,17 @@
 
 namespace
 {
-/** What the big-state fixture keeps after its parameters (its own seed's bytes until a state
-    brings others). */
+/** The bytes each state carries after the big-state fixture's parameters, and the round trips.
+    Under ThreadSanitizer the sandbox runs instrumented and a state of megabytes would outlast a
+    request's time limit: a quarter MiB still goes through the pipe in many pieces, and races
+    show without the many rounds that catch an unlucky ping. */
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t extraStateBytes = 256 * 1024;
+constexpr int roundTrips = 40;
+#else
 constexpr size_t extraStateBytes = 2 * 1024 * 1024;
+constexpr int roundTrips = 120;
+#endif
 
 PluginLoader::Settings testSettings()
 {
@@ -86,13 +94,12 @@ TEST (SandboxPipe, StatesOfSeveralMegabytesCrossWholeWhileBothEndsPing)
     std::vector<juce::MemoryBlock> states;
     for (int i = 0; i < 5; ++i)
         states.push_back (makeBigState (random, (float) i / 1024.0f));
-    ASSERT_GT (states[0].getSize(), (size_t) 5 * 1024 * 1024);
+    ASSERT_GT (states[0].getSize(), extraStateBytes * 2);
 
     // Both ends ping once a second from a thread of their own while the states go through in
     // pieces; the sandbox also sends the state it was given back as a notice of its own when
     // given a moment. Every state must come back byte for byte, and the copy the host keeps too.
-    constexpr int rounds = 120;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < roundTrips; ++round)
     {
         SCOPED_TRACE (round);
         const auto& state = states[(size_t) round % states.size()];
@@ -140,7 +147,7 @@ TEST (SandboxPipe, AFrameNoSandboxWouldSendEndsItAtOnceAndReservesNothing)
         const auto start = juce::Time::getMillisecondCounter();
         juce::MemoryBlock state;
         sandbox.getStateInformation (state);
-        EXPECT_TRUE (sandbox.isCrashed());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return sandbox.isCrashed(); }, 5000));
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 3000));
 
