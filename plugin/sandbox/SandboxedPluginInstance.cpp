@@ -97,8 +97,11 @@ void SandboxedPluginInstance::prepareToPlay (double newSampleRate, int maximumBl
     longBlockMidi.ensureSize (longBlockMidiCapacity);
     prepared = true;
     if (session != nullptr)
+    {
         if (const auto latency = session->prepare (newSampleRate, maximumBlockSize, isNonRealtime()))
             sandboxLatencyChanged (*latency);
+        noteIfDown();
+    }
 }
 
 void SandboxedPluginInstance::releaseResources()
@@ -228,6 +231,7 @@ void SandboxedPluginInstance::getStateInformation (juce::MemoryBlock& destinatio
                 destination = std::move (*state);
                 return;
             }
+            noteIfDown();
         }
     }
     destination = getKeptState();
@@ -239,7 +243,16 @@ void SandboxedPluginInstance::setStateInformation (const void* data, int sizeInB
     keep (state);
     const juce::ScopedLock control (controlLock);
     if (session != nullptr && ! crashed.load())
-        session->setState (state);
+        if (! session->setState (state))
+            noteIfDown();
+}
+
+void SandboxedPluginInstance::noteIfDown()
+{
+    // The session wakes a waiting request before its notice of the end reaches this instance;
+    // whoever asked must already see the slot as crashed when the request returns.
+    if (session->isDown())
+        crashed = true;
 }
 
 //============================================================================== the sandbox

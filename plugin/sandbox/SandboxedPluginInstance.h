@@ -128,6 +128,7 @@ private:
 
     static BusesProperties busesFor (const SandboxSession::LoadedPlugin& loaded);
     void keep (const juce::MemoryBlock& state);
+    void noteIfDown(); // controlLock held, session set
     void processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, SandboxWaitBudget& budget);
     void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock, SandboxWaitBudget& budget);
     /** Audio thread: counts a block and, once a second's worth is counted, judges the pace. */

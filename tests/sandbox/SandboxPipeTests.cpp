@@ -147,7 +147,7 @@ TEST (SandboxPipe, AFrameNoSandboxWouldSendEndsItAtOnceAndReservesNothing)
         const auto start = juce::Time::getMillisecondCounter();
         juce::MemoryBlock state;
         sandbox.getStateInformation (state);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return sandbox.isCrashed(); }, 5000));
+        EXPECT_TRUE (sandbox.isCrashed()); // when the request returns, not later
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! ProcessIdentity::isRunning (pid); }, 3000));
 

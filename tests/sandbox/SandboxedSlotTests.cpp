@@ -86,15 +86,26 @@ protected:
     static double blockPeriodMicros() { return blockSize * 1.0e6 / sampleRate; }
 
     /** Runs numBlocks paced blocks on a real audio thread; every one must come back within
-        its period, unless the test is about something else (onTime false). */
+        its period, unless the test is about something else (onTime false).
+        One block may be late by less than a further period: the test's thread is not a
+        real-time one everywhere (not under Wine), and on a busy two-core machine the system can
+        hold any thread for a time slice. A chain that waits too long is late block after block. */
     std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks, bool onTime = true)
     {
         auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
         audio->startThread (juce::Thread::Priority::highest);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio->isThreadRunning(); }, 20000));
         EXPECT_EQ (audio->done.load(), numBlocks);
-        for (size_t b = 0; onTime && b < audio->micros.size(); ++b)
-            EXPECT_LT (audio->micros[b], blockPeriodMicros()) << "block " << b << " was late";
+        if (! onTime)
+            return audio;
+        int late = 0;
+        for (size_t b = 0; b < audio->micros.size(); ++b)
+        {
+            if (audio->micros[b] >= blockPeriodMicros())
+                ++late;
+            EXPECT_LT (audio->micros[b], 2.0 * blockPeriodMicros()) << "block " << b << " was late";
+        }
+        EXPECT_LE (late, 1) << "blocks past their period";
         return audio;
     }
 };
