@@ -8,7 +8,7 @@
 #include "ScanCommand.h"
 #include "StateCommand.h"
 #include "plugin/common/AppDataFolder.h"
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "SlotHostWorker.h"
 
-#include "plugin/processor/PluginLoader.h"
+#include "plugin/hosting/PluginLoader.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxBlock.h"
 

@@ -1,6 +1,6 @@
 #include "VintaroAudioProcessorEditor.h"
 
-#include "CjkTypeface.h"
+#include "plugin/common/CjkTypeface.h"
 #include "plugin/common/UiText.h"
 #include "plugin/common/WindowManagerAtoms.h"
 #include "plugin/processor/VintaroAudioProcessor.h"

@@ -8,8 +8,8 @@
 #include "PluginEditorWindow.h"
 #include "PluginTreePanelComponent.h"
 #include "ThemedNoticeDialog.h"
-#include "plugin/discovery/BlacklistComponent.h"
-#include "plugin/discovery/ScanPathsComponent.h"
+#include "BlacklistComponent.h"
+#include "ScanPathsComponent.h"
 #include "plugin/import/StudioOneChainImport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

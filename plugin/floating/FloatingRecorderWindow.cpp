@@ -5,7 +5,7 @@
 #include "RecorderLookAndFeel.h"
 #include "plugin/common/UiText.h"
 #include "plugin/common/WindowManagerAtoms.h"
-#include "plugin/editor/CjkTypeface.h"
+#include "plugin/common/CjkTypeface.h"
 #include "plugin/recorder/RecorderEngine.h"
 
 FloatingRecorderWindow::FloatingRecorderWindow (RecorderEngine& e) : engine (e), rampSet (*this, channel)

@@ -2,7 +2,7 @@
 
 #include "RecorderDisplaySettings.h"
 #include "plugin/common/UiText.h"
-#include "plugin/processor/RampBindings.h"
+#include "plugin/triggers/RampBindings.h"
 #include "plugin/triggers/RampChannel.h"
 
 #include <algorithm>

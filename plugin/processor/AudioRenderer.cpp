@@ -1,7 +1,7 @@
 #include "AudioRenderer.h"
 
 #include "plugin/sandbox/SandboxedPluginInstance.h"
-#include "PlayPosition.h"
+#include "plugin/hosting/PlayPosition.h"
 
 #include "SlotMixer.h"
 

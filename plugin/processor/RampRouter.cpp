@@ -1,6 +1,6 @@
 #include "RampRouter.h"
 
-#include "RampBindings.h"
+#include "plugin/triggers/RampBindings.h"
 
 RampRouter::RampRouter (ChainModel& c) : chain (c) {}
 

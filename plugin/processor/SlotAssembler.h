@@ -3,7 +3,7 @@
 #include "ChainModel.h"
 #include "IdentityMatcher.h"
 #include "LoadReport.h"
-#include "PluginLoader.h"
+#include "plugin/hosting/PluginLoader.h"
 #include "plugin/discovery/ScanService.h"
 #include "plugin/import/StudioOneChainImport.h"
 

@@ -1,12 +1,12 @@
 #include "VintaroAudioProcessor.h"
 
-#include "RampBindings.h"
+#include "plugin/triggers/RampBindings.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/Vst2PluginFormat.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "SandboxSignal.h"
 #include "plugin/discovery/PrivatePipeFolder.h"
 #include "plugin/discovery/WorkerConnection.h"
-#include "plugin/processor/PluginLoader.h"
+#include "plugin/hosting/PluginLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "SandboxedPluginInstance.h"
 
-#include "plugin/processor/PlayPosition.h"
+#include "plugin/hosting/PlayPosition.h"
 
 namespace
 {

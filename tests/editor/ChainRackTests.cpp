@@ -393,6 +393,41 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
     EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
 }
 
+TEST_F (ChainRackTest, ASandboxThatCannotKeepUpSaysSoInItsRowUntilItDoes)
+{
+    SKIP_WITHOUT_DESKTOP();
+    // 30 ms a block against blocks of a few milliseconds: every answer comes too late.
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestSlowBlocks")));
+    auto& plugin = *processor().getSlotInstance (0);
+    setPluginParameter (plugin, 0, 0.75f);
+    setPluginParameter (plugin, 1, 0.001f);
+    setPluginParameter (plugin, 2, 0.03f);
+    ASSERT_TRUE (processor().setSlotSandboxed (0, true)) << processor().getLastLoadError();
+    session->open();
+
+    runAudio (1500);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isTooSlow(); }, 5000));
+    EXPECT_FALSE (row (0).isCrashed());
+    EXPECT_TRUE (row (0).getFadeButton().isEnabled()); // it still runs: the user may switch it
+    if (DesktopInput::hasWindowManager())
+    {
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
+        const auto shot = session->screenshot ("rack-sandbox-too-slow");
+#if ! JUCE_WINDOWS
+        // Wine's screen read-back may still show an earlier frame; the row's state is asserted above.
+        const auto r = editor().getLocalArea (&row (0), row (0).getLocalBounds());
+        EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
+        const juce::Rectangle<int> text (r.getRight() - 104, r.getY(), 50, r.getHeight());
+        EXPECT_GT (PixelChecks::countInkColumns (shot, text), 12); // "处理太慢" as glyphs
+#endif
+    }
+
+    // The plug-in speeds up: once it keeps up for a while the row is an ordinary one again.
+    setPluginParameter (*processor().getSlotInstance (0), 2, 0.0f);
+    runAudio (2500);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isTooSlow(); }, 5000));
+}
+
 TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
 {
     SKIP_WITHOUT_DESKTOP();

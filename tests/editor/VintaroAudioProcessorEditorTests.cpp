@@ -1,7 +1,7 @@
 // The editor as a user meets it: a real window on the test's desktop (Xvfb with a window
 // manager, or Wine's desktop), real pointer and key events, screenshots in the build folder.
 #include "plugin/common/UiText.h"
-#include "plugin/editor/CjkTypeface.h"
+#include "plugin/common/CjkTypeface.h"
 #include "support/EditorSession.h"
 #include "support/KeyboardInput.h"
 #include "support/PixelChecks.h"

@@ -5,7 +5,7 @@
 #include "plugin/floating/FloatingRecorderWindow.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 #include "plugin/floating/ThemeTable.h"
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 #include "plugin/recorder/RecorderEngine.h"
 #include "support/DesktopInput.h"
 #include "support/EditorSession.h"

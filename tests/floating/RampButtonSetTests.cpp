@@ -3,7 +3,7 @@
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/floating/RampButtonSet.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
-#include "plugin/processor/RampBindings.h"
+#include "plugin/triggers/RampBindings.h"
 #include "plugin/triggers/RampChannel.h"
 #include "support/ProcessorHarness.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/RollingLogFile.h"
-#include "plugin/processor/RampBindings.h"
+#include "plugin/triggers/RampBindings.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

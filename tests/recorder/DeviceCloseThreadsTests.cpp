@@ -2,7 +2,7 @@
 // for them with a bound, and a module whose code a thread still runs stays loaded through the
 // host's unload.
 #include "plugin/recorder/DeviceCloseThreads.h"
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 #include "plugin/common/AppDataFolder.h"
 #include "support/ProcessorHarness.h"
 

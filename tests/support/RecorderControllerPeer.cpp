@@ -4,7 +4,7 @@
 // Prints "owner 1" or "owner 0" whenever its process's ownership changes, then ends after
 // lifetimeMs (or when killed).
 #include "plugin/processor/VintaroAudioProcessor.h"
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 
 #include <cstdio>
 #include <cstdlib>

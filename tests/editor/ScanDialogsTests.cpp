@@ -1,7 +1,7 @@
 #include "plugin/common/UiText.h"
-#include "plugin/discovery/BlacklistComponent.h"
-#include "plugin/discovery/ScanPathsComponent.h"
-#include "plugin/editor/CjkTypeface.h"
+#include "plugin/editor/BlacklistComponent.h"
+#include "plugin/editor/ScanPathsComponent.h"
+#include "plugin/common/CjkTypeface.h"
 #include "plugin/discovery/ScanSettings.h"
 #include "support/ProcessorHarness.h"
 

@@ -1,6 +1,6 @@
 #include "ScanPathsComponent.h"
 
-#include "ScanSettings.h"
+#include "plugin/discovery/ScanSettings.h"
 #include "plugin/common/UiText.h"
 
 ScanPathsComponent::ScanPathsComponent (VintaroAudioProcessor& owner)

@@ -1,6 +1,6 @@
 #include "BlacklistComponent.h"
 
-#include "ScanSettings.h"
+#include "plugin/discovery/ScanSettings.h"
 #include "plugin/common/UiText.h"
 
 BlacklistComponent::BlacklistComponent (VintaroAudioProcessor& owner)

@@ -1,4 +1,4 @@
-#include "plugin/editor/CjkFontSource.h"
+#include "plugin/common/CjkFontSource.h"
 
 #include <fontconfig/fontconfig.h>
 

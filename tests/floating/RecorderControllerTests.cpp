@@ -1,6 +1,6 @@
 // The process's share in the session's one recorder: instances in this process, and a real
 // second host process that holds it and dies.
-#include "plugin/recorder/RecorderController.h"
+#include "plugin/floating/RecorderController.h"
 #include "support/PeerProcess.h"
 #include "support/ProcessorHarness.h"
 

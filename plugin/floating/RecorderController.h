@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RecorderEngine.h"
-#include "plugin/floating/FloatingRecorderWindow.h"
-#include "RecorderOwnerLock.h"
+#include "FloatingRecorderWindow.h"
+#include "plugin/recorder/RecorderEngine.h"
+#include "plugin/recorder/RecorderOwnerLock.h"
 
 #include <juce_events/juce_events.h>
 

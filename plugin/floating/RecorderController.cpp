@@ -1,6 +1,6 @@
 #include "RecorderController.h"
 
-#include "DeviceCloseThreads.h"
+#include "plugin/recorder/DeviceCloseThreads.h"
 
 namespace
 {
