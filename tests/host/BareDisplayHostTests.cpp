@@ -1,6 +1,8 @@
 // Hosts run by scripts, or for headless rendering, often get an X server where no window
 // manager ever ran (xvfb-run's default). Vintaro's windows must not end such a host: loading
 // it, restoring a chain, opening the editor and playing must all work there.
+#include "plugin/sandbox/ProcessIdentity.h"
+#include "plugin/sandbox/SandboxedPluginInstance.h"
 #include "support/PeerProcess.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestSystem.h"
@@ -43,6 +45,15 @@ juce::File writeGainChainState (const juce::File& folder)
     const auto file = folder.getChildFile ("bare-host-state.bin");
     const auto wrapped = TestPlugins::wrapForHost (state);
     return file.replaceWithData (wrapped.getData(), wrapped.getSize()) ? file : juce::File();
+}
+
+/** Whether a window of that title is on the given X server (by the system's window lister). */
+bool hasWindowTitled (const juce::String& display, const juce::String& title)
+{
+    juce::ChildProcess lister;
+    if (! lister.start (juce::StringArray { "xwininfo", "-display", display, "-root", "-tree" }))
+        return false;
+    return lister.readAllProcessOutput().contains ("\"" + title + "\"");
 }
 
 /** The value after "key " in the peer's output; empty when it never said it. */
@@ -109,5 +120,27 @@ TEST (BareDisplayHost, LoadingRestoringTheEditorAndPlayingLeaveTheHostAlive)
         EXPECT_NEAR (said (lines, "played").getFloatValue(), 0.4f, 1.0e-4f) << output;
         EXPECT_TRUE (lines.contains ("closed")) << output;
     }
+}
+TEST (BareDisplayHost, ASandboxedPluginsWindowOpensThereAndItsSandboxLives)
+{
+    // The sandbox makes the window around the plug-in's editor itself; a plug-in whose editor
+    // draws nothing leaves that window the first of the sandbox's on the server.
+    BareXServer server;
+    ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+    const auto ownDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    TestSystem::setVariable ("DISPLAY", server.name); // the environment the sandbox starts with
+    PluginLoader::Settings settings;
+    const auto plugin = TestPlugins::describe ("VintaroTestWithView");
+    auto created = SandboxedPluginInstance::create (TestPlugins::bundledWorker(), plugin, settings);
+    TestSystem::setVariable ("DISPLAY", ownDisplay);
+    ASSERT_NE (created.instance, nullptr) << created.error;
+    auto& sandbox = *created.instance;
+    const int pid = sandbox.getSandboxProcessId();
+
+    sandbox.showSandboxEditor (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return hasWindowTitled (server.name, plugin.name); }, 10000));
+    EXPECT_FALSE (sandbox.isCrashed());
+    EXPECT_TRUE (ProcessIdentity::isRunning (pid));
+    sandbox.showSandboxEditor (false);
 }
 #endif
