@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -35,7 +36,10 @@ std::unique_ptr<juce::AudioPluginInstance> makeSlot (bool sandboxed, int blockSi
     return instance;
 }
 
-void runBlocks (benchmark::State& state, bool sandboxed)
+/** Blocks back to back, or (paced) with a pause between them as a host's audio callback has:
+    then the sandbox has gone to sleep when the next block comes, and its wake-up is part of
+    every round trip, as it is in a real host. */
+void runBlocks (benchmark::State& state, bool sandboxed, bool paced = false)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     const int blockSize = (int) state.range (0);
@@ -51,6 +55,8 @@ void runBlocks (benchmark::State& state, bool sandboxed)
     micros.reserve (200000);
     for (auto _ : state)
     {
+        if (paced)
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
         buffer.clear();
         buffer.setSample (0, 0, 0.5f);
         const auto start = juce::Time::getHighResolutionTicks();
@@ -66,6 +72,7 @@ void runBlocks (benchmark::State& state, bool sandboxed)
 
 void BM_SandboxedSlotRoundTrip (benchmark::State& state) { runBlocks (state, true); }
 void BM_InProcessSlot (benchmark::State& state) { runBlocks (state, false); }
+void BM_SandboxedSlotPacedRoundTrip (benchmark::State& state) { runBlocks (state, true, true); }
 
 /** 10,000 blocks of 256 samples, each waited for as a real-time host would, while a busy
     thread per core competes for the processor. */
@@ -101,5 +108,6 @@ void BM_SandboxedSlotMissesUnderLoad (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_SandboxedSlotRoundTrip)->Arg (64)->Arg (512)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SandboxedSlotPacedRoundTrip)->Arg (64)->Arg (512)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_InProcessSlot)->Arg (64)->Arg (512)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SandboxedSlotMissesUnderLoad)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -88,6 +88,9 @@ inline constexpr const char* pluginCountHead = u8"共 ";
 inline constexpr const char* pluginCountTail = u8" 个插件";
 inline constexpr const char* monoOn = u8"声道：单";
 inline constexpr const char* monoOff = u8"声道：立体";
+inline constexpr const char* alignOn = u8"延迟对齐：开";
+inline constexpr const char* alignOff = u8"延迟对齐：关";
+inline constexpr const char* totalLatencyHead = u8"总延迟 ";
 inline constexpr const char* buildTimeHead = u8"最后更新版本时间：";
 
 //============================================================================== editor messages

@@ -81,7 +81,7 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
 juce::Array<juce::Component*> VintaroAudioProcessorEditor::themedControls()
 {
     return { &refreshButton, &browseButton, &scanPathsButton, &importButton, &skipButton, &blacklistButton,
-             &startButton, &stopButton, &fadeInSlider, &fadeOutSlider, &wetDryKnob, &monoButton,
+             &startButton, &stopButton, &fadeInSlider, &fadeOutSlider, &wetDryKnob, &monoButton, &alignButton,
              &pluginPicker, &targetBox, &linkBox };
 }
 
@@ -126,6 +126,14 @@ void VintaroAudioProcessorEditor::setUpMonoButton()
     monoButton.setTooltip (str (u8"单声道处理模式：开启后进/出效果链各把信号折叠成单声道（L=R），消除本插件挂在单声道轨道上时宿主立体声↔单声道往返造成的相位抵消（音质发虚变薄）。"
                                 u8"立体声轨道上一般无需开启。点击切换以便 A/B 对比"));
     updateMonoButtonText();
+
+    addAndMakeVisible (alignButton);
+    alignButton.addListener (this);
+    alignButton.setClickingTogglesState (true);
+    alignButton.setToggleState (processor.isAligningLatency(), juce::dontSendNotification);
+    alignButton.setTooltip (str (u8"延迟对齐：开启后每个插件的干声按该插件的延迟推迟，渐变途中干湿信号逐个采样对齐（不再有梳状滤波的发空声），"
+                                 u8"渐出后跳过的插件也保持同样的延迟，输出时间始终与报给宿主的延迟一致。"));
+    alignButton.setButtonText (str (alignButton.getToggleState() ? UiText::alignOn : UiText::alignOff));
 }
 
 //============================================================================== destruction
@@ -177,6 +185,8 @@ void VintaroAudioProcessorEditor::resized()
     footerNoteArea = inner.removeFromTop (66);
     auto footerRow = footerNoteArea.withTrimmedTop (juce::jmax (0, footerNoteArea.getHeight() - 24));
     monoButton.setBounds (footerRow.removeFromLeft (juce::jmin (inner.getWidth(), 120)));
+    footerRow.removeFromLeft (8);
+    alignButton.setBounds (footerRow.removeFromLeft (juce::jmin (footerRow.getWidth(), 120)));
     footerRow.removeFromLeft (8);
     buildInfoArea = footerRow;
 
@@ -316,6 +326,7 @@ void VintaroAudioProcessorEditor::paintFooter (juce::Graphics& g) const
         g.setColour (juce::Colour (0xFFA2949E));
         g.setFont (juce::Font (11.0f));
         g.drawText (buildTimeText(), buildInfoArea, juce::Justification::centredLeft, false);
+        g.drawText (getTotalLatencyText(), buildInfoArea, juce::Justification::centredRight, false);
     }
 }
 
@@ -352,6 +363,11 @@ void VintaroAudioProcessorEditor::buttonClicked (juce::Button* button)
         processor.setMonoProcessing (monoButton.getToggleState());
         updateMonoButtonText();
     }
+    else if (button == &alignButton)
+    {
+        processor.setAlignLatency (alignButton.getToggleState());
+        refreshFooter();
+    }
     else if (button == &startButton || button == &stopButton)
         processor.triggerRamp (targetSlotIndex, button == &startButton);
 }
@@ -367,6 +383,31 @@ void VintaroAudioProcessorEditor::skipCurrentScanFile()
 void VintaroAudioProcessorEditor::updateMonoButtonText()
 {
     monoButton.setButtonText (str (monoButton.getToggleState() ? UiText::monoOn : UiText::monoOff));
+}
+
+juce::String VintaroAudioProcessorEditor::getTotalLatencyText() const
+{
+    if (shownLatency <= 0)
+        return {};
+    const double ms = shownLatency * 1000.0 / juce::jmax (1.0, processor.getChainSampleRate());
+    return str (UiText::totalLatencyHead) + juce::String (ms, 1) + " ms";
+}
+
+void VintaroAudioProcessorEditor::refreshFooter()
+{
+    if (monoButton.getToggleState() != processor.isMonoProcessing())
+    {
+        monoButton.setToggleState (processor.isMonoProcessing(), juce::dontSendNotification);
+        updateMonoButtonText();
+    }
+    alignButton.setToggleState (processor.isAligningLatency(), juce::dontSendNotification);
+    alignButton.setButtonText (str (alignButton.getToggleState() ? UiText::alignOn : UiText::alignOff));
+    if (const int latency = processor.getLatencySamples(); latency != shownLatency)
+    {
+        shownLatency = latency;
+        panelImage = juce::Image(); // the footer is part of the panel drawn once
+        repaint();
+    }
 }
 
 void VintaroAudioProcessorEditor::updatePluginCountText()
@@ -436,6 +477,7 @@ void VintaroAudioProcessorEditor::timerCallback()
                 row->getNameLabel().setText (processor.getSlotDisplayName (row->getSlotIndex()), juce::dontSendNotification);
     }
     updateScanDisplay();
+    refreshFooter();
 }
 
 void VintaroAudioProcessorEditor::updateScanDisplay()

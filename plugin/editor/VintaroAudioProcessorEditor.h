@@ -70,6 +70,8 @@ public:
     /** After a slot moved into or out of a sandbox, or was reloaded: the failure or the notice. */
     void showSlotChangeResult (bool success, const juce::String& name);
     void updateMonoButtonText();
+    /** The footer's switches and total latency follow the processor (a restore may change them). */
+    void refreshFooter();
     void updatePluginCountText();
     void openScanPathsDialog();
     void openBlacklistDialog();
@@ -102,6 +104,8 @@ public:
     juce::AudioProcessorEditor* getHostedEditor() const { return hostedEditor.getComponent(); }
     HotkeyCaptureComponent* getHotkeyCapture() const { return hotkeyCapture.get(); }
     HotkeyButton& getStartButton() { return startButton; }
+    /** What the footer says of the chain's total latency ("总延迟 2.1 ms"); empty without any. */
+    juce::String getTotalLatencyText() const;
     HotkeyButton& getStopButton() { return stopButton; }
     juce::ComboBox& getTargetBox() { return targetBox; }
     juce::ComboBox& getLinkBox() { return linkBox; }
@@ -136,7 +140,8 @@ private:
     int targetSlotIndex = -1;
     int targetSlotUid = 0;
     int namesPollCounter = 0;
-    juce::TextButton monoButton;
+    juce::TextButton monoButton, alignButton;
+    int shownLatency = -1;
     HotkeyButton startButton, stopButton;
     juce::Slider fadeInSlider, fadeOutSlider;
     juce::Label fadeInLabel, fadeOutLabel;

@@ -28,13 +28,15 @@ void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutp
             workChannels = juce::jmax (workChannels, SlotMixer::channelsNeeded (*slot.instance));
     }
 
-    dryBuffer.setSize (juce::jmax (numOutputChannels, 2), blockSize.load(), false, false, true);
+    numChannels = juce::jmax (numOutputChannels, 2);
+    dryBuffer.setSize (numChannels, blockSize.load(), false, false, true);
     workBuffer.setSize (workChannels, blockSize.load(), false, false, true);
     pieceMidi.ensureSize (pieceMidiBytes);
 
     for (auto& slot : slots)
         if (slot.instance != nullptr)
             slot.instance->prepareToPlay (newSampleRate, blockSize.load());
+    refreshDelays();
 }
 
 void AudioRenderer::release()
@@ -45,13 +47,29 @@ void AudioRenderer::release()
             slot.instance->releaseResources();
 }
 
-void AudioRenderer::reserveFor (const ChainSlot& slot)
+void AudioRenderer::reserveFor (ChainSlot& slot)
 {
     if (slot.instance == nullptr)
         return;
     ensureWorkChannels (SlotMixer::channelsNeeded (*slot.instance));
+    refreshDelay (slot);
     if (auto* sandboxed = dynamic_cast<SandboxedPluginInstance*> (slot.instance.get()))
         sandboxed->shareWaitBudget (&waitBudget);
+}
+
+void AudioRenderer::refreshDelays()
+{
+    const juce::ScopedLock sl (chain.getChainLock());
+    for (auto& slot : chain.slotsForAudio())
+        refreshDelay (slot);
+}
+
+void AudioRenderer::refreshDelay (ChainSlot& slot)
+{
+    const int latency = slot.instance != nullptr ? slot.instance->getLatencySamples() : 0;
+    slot.alignDelay = juce::jlimit (0, SlotDelayLine::maxDelaySamples, latency);
+    if (slot.alignDelay > 0)
+        slot.dryDelay.reserve (numChannels, slot.alignDelay, blockSize.load());
 }
 
 void AudioRenderer::ensureWorkChannels (int channels)
@@ -116,27 +134,45 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
 void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
 {
+    const bool align = alignLatency.load (std::memory_order_relaxed);
     for (auto& slot : chain.slotsForAudio())
     {
-        if (slot.instance == nullptr || ! slot.enabled || slot.isFadedOut())
+        if (slot.instance == nullptr || ! slot.enabled)
             continue;
+        const bool delays = align && slot.alignDelay > 0;
+        if (slot.isFadedOut())
+        {
+            // Skipped, but still as late as the latency the host compensates for.
+            if (delays)
+            {
+                slot.dryDelay.write (buffer);
+                slot.dryDelay.read (buffer, buffer.getNumSamples(), slot.alignDelay);
+            }
+            continue;
+        }
         slot.instance->setPlayHead (playHead);
-        processSlot (slot, buffer, midi);
+        processSlot (slot, buffer, midi, delays);
     }
 }
 
-void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry)
 {
     const int n = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
     // A fully wet slot needs no copy of its input: the mix would give back the wet signal.
+    // Its delay line still takes every block, so a ramp starting later mixes recent input.
     const bool fullyWet = SlotMixer::isSteadyFullyWet (slot);
+    if (delayDry)
+        slot.dryDelay.write (buffer);
     if (! fullyWet)
     {
         dryBuffer.setSize (n, numSamples, false, false, true);
-        for (int c = 0; c < n; ++c)
-            dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+        if (delayDry)
+            slot.dryDelay.read (dryBuffer, numSamples, slot.alignDelay);
+        else
+            for (int c = 0; c < n; ++c)
+                dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
     }
 
     auto& toProcess = SlotMixer::prepareInput (*slot.instance, buffer, workBuffer);

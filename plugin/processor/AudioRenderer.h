@@ -22,7 +22,15 @@ public:
     void release();
     /** Under the chain lock, before a slot becomes visible: room for its plug-in's channels,
         and the chain's wait budget for a sandboxed one. */
-    void reserveFor (const ChainSlot& slot);
+    void reserveFor (ChainSlot& slot);
+
+    /** Under the chain lock's protection, after any change of a slot's latency: each slot's
+        dry delay follows its plug-in's latency, with room made here, never on the audio thread. */
+    void refreshDelays();
+    /** Whether each processed slot's dry share, and a skipped slot's signal, is delayed by the
+        slot's latency. Any thread. */
+    void setAlignLatency (bool shouldAlign) noexcept { alignLatency = shouldAlign; }
+    bool isAligningLatency() const noexcept { return alignLatency.load(); }
 
     /** Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
@@ -54,11 +62,13 @@ private:
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
-    std::atomic<bool> firstBlockSeen { false };
+    std::atomic<bool> firstBlockSeen { false }, alignLatency { true };
+    int numChannels = 2;
     bool firstBlockReported = false;
 
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
-    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool align);
+    void refreshDelay (ChainSlot& slot);
     void ensureWorkChannels (int channels);
 
     JUCE_DECLARE_NON_COPYABLE (AudioRenderer)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SlotDelayLine.h"
 #include "plugin/triggers/HotkeyCombo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -82,6 +83,10 @@ struct ChainSlot
     MovableAtomic<bool> rampEngaged { false };
     int lastCommandSeq = 0;
     bool commandSeqSynced = false;
+    /** The slot's input delayed by its plug-in's latency (alignDelay samples, set with the
+        line's room under the chain lock whenever the latency may have changed). */
+    SlotDelayLine dryDelay;
+    int alignDelay = 0;
     /** Placeholder revival: failed attempts so far and when the next may run (ms counter). */
     int reviveFailures = 0;
     juce::uint32 nextReviveMs = 0;

@@ -193,6 +193,7 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
 {
     juce::XmlElement root (SessionState::rootTag);
     root.setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
+    root.setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
     SessionState::writeDisplayValues (root, RecorderDisplaySettings::get().getValues());
     root.setAttribute ("instUid", chain.getInstUid());
     persistence.saveSlots (root);
@@ -202,6 +203,8 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
 void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 {
     monoProcessing = root.getBoolAttribute ("monoProcessing", false);
+    // A project saved before the switch existed keeps the timing it was mixed with.
+    renderer.setAlignLatency (root.getBoolAttribute ("alignLatency", false));
     const int savedInstUid = root.getIntAttribute ("instUid", 0);
     if (savedInstUid >= SessionState::minInstUid)
         chain.setInstUid (savedInstUid);
@@ -231,6 +234,7 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 //============================================================================== chain
 void VintaroAudioProcessor::updateLatency()
 {
+    renderer.refreshDelays();
     setLatencySamples (chain.totalLatencySamples());
 }
 
@@ -370,6 +374,12 @@ bool VintaroAudioProcessor::reloadSlot (int index)
 void VintaroAudioProcessor::setMonoProcessing (bool shouldFold)
 {
     monoProcessing = shouldFold;
+    hostState.markDirty();
+}
+
+void VintaroAudioProcessor::setAlignLatency (bool shouldAlign)
+{
+    renderer.setAlignLatency (shouldAlign);
     hostState.markDirty();
 }
 

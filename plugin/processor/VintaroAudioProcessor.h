@@ -153,6 +153,13 @@ public:
 
     bool isMonoProcessing() const { return monoProcessing.load(); }
     void setMonoProcessing (bool shouldFold);
+    /** Whether each slot's dry share (and a skipped slot's signal) is delayed by the slot's
+        latency, so partial mixes are sample-aligned and the timing always matches the latency
+        reported to the host. On for a new instance; off for a state saved without it. */
+    bool isAligningLatency() const { return renderer.isAligningLatency(); }
+    /** The rate the chain runs at (the last prepared one; 44.1 kHz before the first). */
+    double getChainSampleRate() const { return renderer.getSampleRate(); }
+    void setAlignLatency (bool shouldAlign);
 
     //============================================================================== ramps (message thread)
     bool isSlotFadeEnabled (int index) const { return chain.isFadeEnabled (index); }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 using Kind = SandboxMessage::Kind;
 using namespace SandboxBlock;
@@ -24,6 +25,38 @@ std::int64_t nowMicros() noexcept
 {
     using namespace std::chrono;
     return duration_cast<microseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+/** Copies numSamples from source to destination and tells whether each was finite and within
+    plausible bounds, in one pass over what the sandbox wrote. The magnitude bits of a float
+    order like the floats themselves, and those of an infinity or a NaN lie above any bound, so
+    the check is one integer comparison, which the compiler does 4 samples at a time. */
+bool copyIfPlausible (float* destination, const float* source, int numSamples, float bound) noexcept
+{
+    std::int32_t boundBits;
+    std::memcpy (&boundBits, &bound, sizeof (boundBits));
+    constexpr int lanes = 8;
+    std::int32_t outside[lanes] = {};
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+    {
+        std::int32_t bits[lanes];
+        std::memcpy (bits, source + s, sizeof (bits));
+        std::memcpy (destination + s, bits, sizeof (bits));
+        for (int k = 0; k < lanes; ++k)
+            outside[k] |= (bits[k] & 0x7fffffff) > boundBits ? 1 : 0;
+    }
+    std::int32_t any = 0;
+    for (int k = 0; k < lanes; ++k)
+        any |= outside[k];
+    for (; s < numSamples; ++s)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, source + s, sizeof (bits));
+        destination[s] = source[s];
+        any |= (bits & 0x7fffffff) > boundBits ? 1 : 0;
+    }
+    return any == 0;
 }
 } // namespace
 
@@ -426,26 +459,18 @@ SandboxSession::Exchange SandboxSession::process (juce::AudioBuffer<float>& buff
 
     // The channels the plug-in works on come back; the sandbox never touches those beyond
     // them, which are silent, as the framework leaves them when the plug-in runs here.
+    // A faulty answer has been copied too, but the caller replaces the whole block then.
     const int own = juce::jmin (channels, pluginChannels);
-    if (! isPlausible (own, numSamples))
-        return Exchange::faulty;
+    bool plausible = true;
     for (int c = 0; c < own; ++c)
-        std::memcpy (buffer.getWritePointer (c), block->output[c], sizeof (float) * (size_t) numSamples);
+        plausible = copyIfPlausible (buffer.getWritePointer (c), block->output[c], numSamples, maxPlausibleSample) && plausible;
+    if (! plausible)
+        return Exchange::faulty;
     for (int c = own; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, numSamples);
     if (h.midiOutBytes > 0 || ! midi.isEmpty())
         SandboxBlockCodec::readMidi (block->midiOut, h.midiOutBytes, numSamples, midi);
     return Exchange::answered;
-}
-
-bool SandboxSession::isPlausible (int numChannels, int numSamples) const noexcept
-{
-    // NaN fails the comparison, so it is caught with the infinities and absurd values.
-    for (int c = 0; c < numChannels; ++c)
-        for (int s = 0; s < numSamples; ++s)
-            if (! (std::abs (block->output[c][s]) <= maxPlausibleSample))
-                return false;
-    return true;
 }
 
 bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline)

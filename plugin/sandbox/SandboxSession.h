@@ -144,7 +144,6 @@ private:
     void notify (SandboxMessage::Kind kind, juce::MemoryBlock payload);
     void handleMessage (const juce::MemoryBlock& bytes);
     bool waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline);
-    bool isPlausible (int numChannels, int numSamples) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (SandboxSession)
 };

@@ -138,6 +138,36 @@ TEST_F (EditorTest, MonoSwitchFoldsTheSignalAndNamesItsState)
     EXPECT_FLOAT_EQ (out.getSample (0, 10), out.getSample (1, 10));
 }
 
+TEST_F (EditorTest, TheAlignmentSwitchSitsBesideTheChannelSwitchAndTheFooterShowsTheTotalLatency)
+{
+    SKIP_WITHOUT_DESKTOP();
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestLatency"))); // 100 samples
+    session->open();
+    auto* mono = PixelChecks::findButton (editor(), str (UiText::monoOff));
+    auto* align = dynamic_cast<juce::TextButton*> (PixelChecks::findButton (editor(), str (UiText::alignOn)));
+    ASSERT_NE (mono, nullptr);
+    ASSERT_NE (align, nullptr); // a new instance aligns
+    EXPECT_EQ (align->getY(), mono->getY());
+    EXPECT_EQ (align->getHeight(), mono->getHeight());
+    EXPECT_EQ (align->getX(), mono->getRight() + 8);
+
+    session->click (*align);
+    EXPECT_FALSE (processor().isAligningLatency());
+    EXPECT_EQ (align->getButtonText(), str (UiText::alignOff));
+
+    // A change made elsewhere (a restored project) shows in the switch.
+    processor().setAlignLatency (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return align->getButtonText() == str (UiText::alignOn); }));
+
+    // The chain's total latency ("总延迟 …ms") is drawn at the right of the footer row.
+    EditorSession::settle (200);
+    const auto shot = session->screenshot ("editor-footer-latency");
+    const double ms = 100 * 1000.0 / processor().getChainSampleRate();
+    EXPECT_EQ (editor().getTotalLatencyText(), str (UiText::totalLatencyHead) + juce::String (ms, 1) + " ms");
+    const auto row = align->getBounds().withX (align->getRight() + 8).withRight (editor().getWidth() - 20);
+    EXPECT_GT (PixelChecks::countInkColumns (shot, row.withTrimmedLeft (row.getWidth() - 90)), 20);
+}
+
 TEST_F (EditorTest, AtTwiceTheScaleTheWholeWindowIsDrawnSharp)
 {
     SKIP_WITHOUT_DESKTOP();

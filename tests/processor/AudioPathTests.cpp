@@ -227,3 +227,101 @@ TEST (AudioPath, SteadyStateBlocksAllocateNothing)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+namespace
+{
+/** Streams the test signal on in blocks and checks that the output is the input of delay
+    samples before (silence before the stream began), except for the first `settling` samples. */
+void expectDelayedBy (VintaroAudioProcessor& processor, int& position, int numBlocks, int blockSize, int delay,
+                      int settling = 0)
+{
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b, position += blockSize)
+    {
+        auto buffer = makeStereoBuffer (blockSize, [&] (int c, int s) { return testSignal (c, position + s); });
+        processor.processBlock (buffer, midi);
+        for (int s = 0; s < blockSize; ++s)
+        {
+            if (b * blockSize + s < settling)
+                continue;
+            const int source = position + s - delay;
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (buffer.getSample (c, s), source >= 0 ? testSignal (c, source) : 0.0f, 1.0e-6f)
+                    << "sample " << position + s << " channel " << c << ", expected a delay of " << delay;
+        }
+    }
+}
+
+/** Adds the latency fixture reporting (and delaying by) latency samples. */
+void addLatent (VintaroAudioProcessor& processor, int latency)
+{
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
+    const int index = processor.getNumSlots() - 1;
+    setPluginParameter (*processor.getSlotInstance (index), 0, (float) latency / 1000.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getSlotInstance (index)->getLatencySamples() == latency; }));
+    processor.updateLatency();
+}
+} // namespace
+
+TEST (AudioPath, AlignedDryPathsKeepTheOutputExactlyAsLateAsTheReportedLatency)
+{
+    VintaroAudioProcessor processor;
+    ASSERT_TRUE (processor.isAligningLatency()); // a new instance aligns
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_NO_FATAL_FAILURE (addLatent (processor, 300));
+    int position = 0;
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 20, 64, 300)); // fully wet
+
+    // A 10 ms fade-out (480 samples), then skipped: the dry share and the skipped slot are
+    // delayed by the plug-in's latency, so every sample is the input of 300 samples before.
+    processor.setSlotFadeOutMs (0, 10.0);
+    processor.setSlotFadeEnabled (0, true);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 300));
+    EXPECT_EQ (processor.getSlotCurrentMix (0), 0.0f);
+
+    // A latency change while faded out: aligned again once it has reached the chain.
+    setPluginParameter (*processor.getSlotInstance (0), 0, 0.5f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == 500; }));
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
+
+    // Engaged again over 30 ms. A skipped plug-in heard nothing, so for its latency it gives
+    // back what it held from before; from then on, through the ramp and fully wet, still 500.
+    processor.setSlotFadeInMs (0, 30.0);
+    processor.setRampEngagedByKey (processor.getSlotKey (0), true);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 10, 64, 500));
+    EXPECT_EQ (processor.getSlotCurrentMix (0), 1.0f);
+
+    // Off: the dry share is not delayed, so a skipped slot gives its input at once.
+    processor.setAlignLatency (false);
+    processor.setRampEngagedByKey (processor.getSlotKey (0), false);
+    processConstant (processor, 1024, 64, 0.0f, 0.0f);
+    ASSERT_EQ (processor.getSlotCurrentMix (0), 0.0f);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 10, 64, 0));
+}
+
+TEST (AudioPath, AlignedLatentSlotsInSeriesAddUpAtAnyMix)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    ASSERT_NO_FATAL_FAILURE (addLatent (processor, 300));
+    ASSERT_NO_FATAL_FAILURE (addLatent (processor, 200));
+    ASSERT_EQ (processor.getLatencySamples(), 500);
+    int position = 0;
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 10, 128, 500));
+
+    // The second fades out over 20 ms while the first stays wet; then the first fades too.
+    processor.setSlotFadeOutMs (1, 20.0);
+    processor.setSlotFadeEnabled (1, true);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 12, 128, 500));
+    processor.setSlotFadeOutMs (0, 3.0);
+    processor.setSlotFadeEnabled (0, true);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 12, 128, 500));
+    EXPECT_EQ (processor.getSlotCurrentMix (0), 0.0f);
+    EXPECT_EQ (processor.getSlotCurrentMix (1), 0.0f);
+
+    // A disabled slot counts for nothing, in the audio as in the reported figure.
+    processor.setSlotEnabled (0, false);
+    ASSERT_EQ (processor.getLatencySamples(), 200);
+    ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 12, 128, 200, 512));
+}

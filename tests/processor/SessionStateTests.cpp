@@ -178,6 +178,27 @@ TEST_F (SessionStateTest, RootValuesAndOldFormsAreReadWithTheirDefaultsAndLimits
     EXPECT_EQ (saved->getChildElement (0)->getStringAttribute ("stopHotkey"), "65648,0,0,0");
 }
 
+TEST_F (SessionStateTest, LatencyAlignmentIsOnForANewInstanceOffForAnOlderStateAndKept)
+{
+    auto processor = makeTestProcessor();
+    EXPECT_TRUE (processor->isAligningLatency());
+    EXPECT_EQ (savedState (*processor)->getStringAttribute ("alignLatency"), "1");
+
+    // A project saved before the switch existed sounds as it did.
+    restore (*processor, "<VintaroState instUid=\"1000000\">" + gainSlot ("") + "</VintaroState>");
+    EXPECT_FALSE (processor->isAligningLatency());
+    EXPECT_EQ (savedState (*processor)->getStringAttribute ("alignLatency"), "0");
+
+    for (const bool on : { true, false })
+    {
+        processor->setAlignLatency (on);
+        const auto saved = savedState (*processor);
+        auto other = makeTestProcessor();
+        restore (*other, saved->toString());
+        EXPECT_EQ (other->isAligningLatency(), on);
+    }
+}
+
 TEST_F (SessionStateTest, DisplayAttributesGoToTheDisplaySettingsClamped)
 {
     struct Case { juce::String attributes; int bg, text, priority, theme; };

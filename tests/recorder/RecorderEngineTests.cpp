@@ -156,12 +156,15 @@ TEST (RecorderEngine, RecordingsStartedInOneSecondKeepTheirOwnFiles)
 
     RecorderEngine engine;
     juce::StringArray files;
+    std::vector<double> lengths; // a recording covers from the click to the stop
     for (int i = 0; i < 3; ++i)
     {
         // The third starts before the writer has even closed the second's file.
+        const auto click = juce::Time::getMillisecondCounterHiRes();
         engine.startRecording();
         pumpMessagesUntil ([&] { return engine.isWriting(); });
         pumpMessagesUntil ([] { return false; }, 100);
+        lengths.push_back ((juce::Time::getMillisecondCounterHiRes() - click) / 1000.0);
         engine.stopRecording();
         if (i < 2)
             pumpMessagesUntil ([&] { return ! engine.isWriting(); });
@@ -171,11 +174,11 @@ TEST (RecorderEngine, RecordingsStartedInOneSecondKeepTheirOwnFiles)
     files.add (engine.getLastRecordingFile());
     files.removeDuplicates (false);
     ASSERT_EQ (files.size(), 3) << files.joinIntoString (" ");
-    for (const auto& f : files)
+    for (int i = 0; i < files.size(); ++i)
     {
-        const auto wav = WavContents::read (f);
-        ASSERT_TRUE (wav.readable) << f;
-        EXPECT_NEAR (wav.seconds(), 0.1, 0.05) << f;
+        const auto wav = WavContents::read (files[i]);
+        ASSERT_TRUE (wav.readable) << files[i];
+        EXPECT_NEAR (wav.seconds(), lengths[(size_t) i], 3 * RecorderEngine::blockMs / 1000.0) << files[i];
     }
     folder.deleteRecursively();
 }
