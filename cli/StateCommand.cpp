@@ -54,7 +54,8 @@ juce::String slotToText (const SlotRecord& record, int position, int instUid)
 juce::String StateCommand::help()
 {
     return "vintaro-cli state show FILE [--json]   print a saved chain (XML, host block or .vstpreset)\n"
-           "vintaro-cli state check FILE           list the plug-ins this machine lacks (exit 1 when any)\n";
+           "vintaro-cli state check FILE           list the plug-ins this machine lacks (exit 1 when any)\n"
+           "                                       and each loaded plug-in's latency\n";
 }
 
 int StateCommand::run (CliArguments& args)
@@ -107,6 +108,11 @@ int StateCommand::check (const juce::File& file)
     const auto missing = processor.getMissingReport();
     for (const auto& name : missing)
         std::cout << "missing: " << name << std::endl;
+    // What each loaded plug-in reports once it runs here (a placeholder has none).
+    for (int i = 0; i < processor.getNumSlots(); ++i)
+        if (auto* plugin = processor.getSlotInstance (i))
+            std::cout << "latency: " << (i + 1) << ". " << processor.getSlotDisplayName (i) << "  "
+                      << plugin->getLatencySamples() << " samples" << std::endl;
     std::cout << processor.getNumSlots() << " slot(s), " << missing.size() << " missing on this machine" << std::endl;
     return missing.isEmpty() ? 0 : 1;
 }

@@ -123,6 +123,23 @@ TEST_F (VintaroCliTest, StateShowAndCheckReadWhatThePluginSaved)
     EXPECT_EQ (checked.exitCode, 1) << checked.output;
     EXPECT_TRUE (checked.output.contains ("missing: Gone")) << checked.output;
     EXPECT_FALSE (checked.output.contains ("missing: Vintaro Test Gain")) << checked.output;
+    EXPECT_TRUE (checked.output.contains ("latency: 1. Vox Gain  0 samples")) << checked.output;
+    EXPECT_FALSE (checked.output.contains ("latency: 2.")) << checked.output; // the placeholder runs nothing
+    {
+        // A latent plug-in's figure, as it reports it once loaded here.
+        VintaroAudioProcessor latent;
+        latent.getKnownPluginList().addType (TestPlugins::describe ("VintaroTestGain"));
+        latent.getKnownPluginList().addType (TestPlugins::describe ("VintaroTestLatency"));
+        ScanSettings::savePluginCache (latent.getKnownPluginList());
+        ASSERT_TRUE (latent.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
+        setPluginParameter (*latent.getSlotInstance (0), 0, 0.3f);
+        juce::MemoryBlock block;
+        latent.getStateInformation (block);
+        const auto file = folder.getChildFile ("latent.state");
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        const auto latentChecked = runCli ({ "state", "check", file.getFullPathName() });
+        EXPECT_TRUE (latentChecked.output.contains ("latency: 1. Vintaro Test Latency  300 samples")) << latentChecked.output;
+    }
     EXPECT_EQ (runCli ({ "state", "check", savedState (0.25f, false).getFullPathName() }).exitCode, 0);
 
     // The same state as the framework's VST3 hosting keeps it.
