@@ -29,6 +29,7 @@
     | HIT/SCAN/MISS/AMBIG: saved identity to description     | IdentityResolver     |
     | appending slots, importing, reviving placeholders      | SlotAssembler        |
     | processBlock: ramps, mixing, long blocks, play head    | AudioRenderer, SlotMixer |
+    | dry paths delayed by each slot's latency               | SlotDelayLine        |
     | ramp commands, partners, the session-wide channel      | RampRouter           |
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
