@@ -1,5 +1,6 @@
 // The chain's overhead: 8 gain slots through processBlock versus the same 8 plug-in instances
-// called directly in series, at 64 and 512 samples; and what 8 fully faded-out slots cost.
+// called directly in series, at 64 and 512 samples; what 8 fully faded-out slots cost; and what
+// aligning 8 latent slots' dry paths costs.
 // Prints the ratios at the end (target: at most 1.10 at 64 samples), those of
 // Vst3InterfaceBenchmarks.cpp too.
 #include "plugin/processor/VintaroAudioProcessor.h"
@@ -107,6 +108,36 @@ void BM_FadedOutChain (benchmark::State& state)
     }
 }
 
+/** What aligning the dry paths costs: 8 slots of the latency fixture (100 samples each), with
+    the alignment off (today's path) and on, fully wet (the line only takes the input) and
+    faded out (each skipped slot delays its input). */
+void BM_LatentChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const bool align = state.range (1) != 0, fadedOut = state.range (2) != 0;
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setAlignLatency (align);
+    for (int i = 0; i < numSlots; ++i)
+    {
+        processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency"));
+        if (fadedOut)
+        {
+            processor.setSlotFadeOutMs (i, 0.0);
+            processor.setSlotFadeEnabled (i, true);
+        }
+    }
+    processor.updateLatency();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 void BM_EmptyChain (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -126,6 +157,7 @@ BENCHMARK (BM_Chain)->Arg (64)->Arg (512);
 BENCHMARK (BM_DirectSeries)->Arg (64)->Arg (512);
 BENCHMARK (BM_FadedOutChain)->Arg (64)->Arg (512);
 BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
+BENCHMARK (BM_LatentChain)->ArgNames ({ "block", "align", "fadedOut" })->ArgsProduct ({ { 64, 512 }, { 0, 1 }, { 0, 1 } });
 
 /** Keeps each benchmark's real and CPU time per iteration so that the ratios can be printed
     at the end; with --benchmark_repetitions, those of the fastest repetition: the machine is
