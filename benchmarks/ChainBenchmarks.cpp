@@ -36,6 +36,19 @@ public:
     }
 };
 
+/** The measured loop: the signal, then one block through the processor. */
+void runBlocks (benchmark::State& state, VintaroAudioProcessor& processor, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        fillSignal (buffer);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 std::unique_ptr<VintaroAudioProcessor> makeChain (int blockSize, bool fadedOut)
 {
     auto processor = std::make_unique<VintaroAudioProcessor>();
@@ -57,14 +70,7 @@ void BM_Chain (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     auto processor = makeChain (blockSize, false);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    runBlocks (state, *processor, blockSize);
 }
 
 void BM_DirectSeries (benchmark::State& state)
@@ -98,14 +104,7 @@ void BM_FadedOutChain (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     auto processor = makeChain (blockSize, true);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    runBlocks (state, *processor, blockSize);
 }
 
 /** What aligning the dry paths costs: 8 slots of the latency fixture (100 samples each), with
@@ -128,14 +127,7 @@ void BM_LatentChain (benchmark::State& state)
         }
     }
     processor.updateLatency();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    runBlocks (state, processor, blockSize);
 }
 
 void BM_EmptyChain (benchmark::State& state)
@@ -143,14 +135,7 @@ void BM_EmptyChain (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     VintaroAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    runBlocks (state, processor, blockSize);
 }
 
 BENCHMARK (BM_Chain)->Arg (64)->Arg (512);

@@ -67,7 +67,7 @@ private:
     bool firstBlockReported = false;
 
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
-    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool align);
+    void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry);
     void refreshDelay (ChainSlot& slot);
     void ensureWorkChannels (int channels);
 

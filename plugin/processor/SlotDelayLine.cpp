@@ -1,28 +1,28 @@
 #include "SlotDelayLine.h"
 
-void SlotDelayLine::reserve (int numChannels, int newMaxDelay, int maxBlock)
+void SlotDelayLine::reserve (int numChannels, int maxDelay, int maxBlock)
 {
     numChannels = juce::jmax (1, numChannels);
     int needed = 1;
-    while (needed < newMaxDelay + maxBlock)
+    while (needed < maxDelay + maxBlock)
         needed <<= 1;
     if (needed <= size && numChannels <= ring.getNumChannels())
-    {
-        maxDelay = size - maxBlock;
         return;
-    }
 
     needed = juce::jmax (needed, size);
     juce::AudioBuffer<float> grown (juce::jmax (numChannels, ring.getNumChannels()), needed);
     grown.clear();
-    // The held samples keep their age: the oldest lands where the new size puts it.
+    // The held samples keep their order and age: oldest to newest they end the new ring, so
+    // the next write goes to its start.
+    const int older = size - writePosition;
     for (int c = 0; c < ring.getNumChannels(); ++c)
-        for (int age = 1; age <= size; ++age)
-            grown.setSample (c, (needed - age) & (needed - 1), ring.getSample (c, (writePosition - age) & (size - 1)));
+    {
+        grown.copyFrom (c, needed - size, ring, c, writePosition, older);
+        grown.copyFrom (c, needed - writePosition, ring, c, 0, writePosition);
+    }
     ring = std::move (grown);
     size = needed;
     writePosition = 0;
-    maxDelay = size - maxBlock;
 }
 
 void SlotDelayLine::write (const juce::AudioBuffer<float>& input) noexcept
@@ -62,10 +62,4 @@ void SlotDelayLine::read (juce::AudioBuffer<float>& out, int numSamples, int del
         if (first < numSamples)
             out.copyFrom (c, first, ring, c, 0, numSamples - first);
     }
-}
-
-void SlotDelayLine::clear() noexcept
-{
-    ring.clear();
-    writePosition = 0;
 }

@@ -11,7 +11,7 @@
     whenever a ramp starts. A change of delay jumps at once, as the plug-in's own output does.
 
     Threads: reserve runs on the message thread under the chain lock (it allocates and keeps
-    what the line holds); write, read and clear run on the audio thread and never allocate. */
+    what the line holds); write and read run on the audio thread and never allocate. */
 class SlotDelayLine
 {
 public:
@@ -29,14 +29,9 @@ public:
         delay + numSamples, i.e. the last block delayed by delay samples (limited to what the
         line can hold). Channels of out beyond the line's are left alone. */
     void read (juce::AudioBuffer<float>& out, int numSamples, int delay) const noexcept;
-    void clear() noexcept;
-
-    /** The longest delay read can give for blocks of maxBlock samples. */
-    int getMaxDelay() const noexcept { return maxDelay; }
 
 private:
     juce::AudioBuffer<float> ring;
     int size = 0; // a power of two, or 0
     int writePosition = 0;
-    int maxDelay = 0;
 };
