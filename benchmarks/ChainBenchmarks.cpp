@@ -1,8 +1,9 @@
 // The chain's overhead: 8 gain slots through processBlock versus the same 8 plug-in instances
 // called directly in series, at 64 and 512 samples; what 8 fully faded-out slots cost; and what
-// aligning 8 latent slots' dry paths costs.
+// aligning 8 latent slots' dry paths costs; what timing one slot for the rack's figures costs.
 // Prints the ratios at the end (target: at most 1.10 at 64 samples), those of
 // Vst3InterfaceBenchmarks.cpp too.
+#include "plugin/processor/CycleClock.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 #include "support/TestPlugins.h"
 
@@ -73,6 +74,15 @@ void BM_Chain (benchmark::State& state)
     runBlocks (state, *processor, blockSize);
 }
 
+/** The same chain while an open editor has every slot timed for the rack's figures. */
+void BM_TimedChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto processor = makeChain (blockSize, false);
+    processor->setMeasuringLoad (true);
+    runBlocks (state, *processor, blockSize);
+}
+
 void BM_DirectSeries (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -138,10 +148,27 @@ void BM_EmptyChain (benchmark::State& state)
     runBlocks (state, processor, blockSize);
 }
 
+/** What the rack's figures cost each slot in each block: one clock read and the meter's
+    counters (the figures are worked out on the message thread). */
+void BM_SlotTiming (benchmark::State& state)
+{
+    SlotLoadMeter meter;
+    auto last = CycleClock::now();
+    for (auto _ : state)
+    {
+        const auto tick = CycleClock::now();
+        meter.addBlock (tick > last ? tick - last : 0, 64);
+        last = tick;
+    }
+    benchmark::DoNotOptimize (meter.update (sampleRate, CycleClock::secondsPerTick()));
+}
+
 BENCHMARK (BM_Chain)->Arg (64)->Arg (512);
+BENCHMARK (BM_TimedChain)->Arg (64)->Arg (512);
 BENCHMARK (BM_DirectSeries)->Arg (64)->Arg (512);
 BENCHMARK (BM_FadedOutChain)->Arg (64)->Arg (512);
 BENCHMARK (BM_EmptyChain)->Arg (64)->Arg (512);
+BENCHMARK (BM_SlotTiming);
 BENCHMARK (BM_LatentChain)->ArgNames ({ "block", "align", "fadedOut" })->ArgsProduct ({ { 64, 512 }, { 0, 1 }, { 0, 1 } });
 
 /** Keeps each benchmark's real and CPU time per iteration so that the ratios can be printed
@@ -206,6 +233,7 @@ int main (int argc, char** argv)
     {
         const auto at = [&n] (const char* what) { return std::string (what) + " at " + n + " samples"; };
         reporter.printBlockRatio (at ("chain / direct series").c_str(), "BM_Chain/" + n, "BM_DirectSeries/" + n);
+        reporter.printBlockRatio (at ("chain timed for the rack / direct series").c_str(), "BM_TimedChain/" + n, "BM_DirectSeries/" + n);
         reporter.printBlockRatio (at ("8 faded-out slots / empty chain").c_str(), "BM_FadedOutChain/" + n, "BM_EmptyChain/" + n);
         reporter.printBlockRatio (at ("VST3: empty Vintaro / pass-through").c_str(), "BM_HostedVintaroEmpty/" + n, "BM_HostedPassThrough/" + n);
         reporter.printBlockRatio (at ("VST3: Vintaro with 8 gain slots / direct series").c_str(), "BM_HostedVintaroChain/" + n, "BM_DirectSeries/" + n);

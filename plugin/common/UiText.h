@@ -91,6 +91,10 @@ inline constexpr const char* monoOff = u8"声道：立体";
 inline constexpr const char* alignOn = u8"延迟对齐：开";
 inline constexpr const char* alignOff = u8"延迟对齐：关";
 inline constexpr const char* totalLatencyHead = u8"总延迟 ";
+inline constexpr const char* slotLatencyTipHead = u8"延迟：";
+inline constexpr const char* samplesUnit = u8" 采样";
+inline constexpr const char* slotLoadTipHead = u8"处理：每块 ";
+inline constexpr const char* slotLoadTipShare = u8"，占块时长 ";
 inline constexpr const char* buildTimeHead = u8"最后更新版本时间：";
 
 //============================================================================== editor messages

@@ -11,6 +11,20 @@ const juce::Colour armedSilent (0xFFFF7BAC);
 const juce::Colour missingRed (0xFFE05555);
 const juce::Colour missingName (0xFFC05070);
 const juce::Colour normalName (0xFF594853);
+const juce::Colour figureText (0xFF8A7683);
+constexpr int figuresWidth = 32; // "12.5 ms" at the figures' size
+
+/** One decimal below ten, none above: "4.1", "47". */
+juce::String shortNumber (double value)
+{
+    return value < 9.95 ? juce::String (value, 1) : juce::String (juce::roundToInt (value));
+}
+
+juce::String loadTooltipLine (const SlotLoadMeter::Figure& load)
+{
+    return UiText::str (UiText::slotLoadTipHead) + shortNumber (load.microsecondsPerBlock) + UiText::str (u8" µs")
+         + UiText::str (UiText::slotLoadTipShare) + juce::String (load.shareOfPeriod * 100.0, 1) + "%";
+}
 } // namespace
 
 ChainSlotRowComponent::ChainSlotRowComponent (int index, const juce::String& name, bool isEnabled, bool isFadeEnabled,
@@ -98,6 +112,26 @@ void ChainSlotRowComponent::applyPlaceholderLook()
     repaint();
 }
 
+void ChainSlotRowComponent::setFigures (int latencySamples, double sampleRate, const SlotLoadMeter::Figure& load)
+{
+    const double ms = latencySamples * 1000.0 / juce::jmax (1.0, sampleRate);
+    auto newLatency = latencySamples > 0 ? shortNumber (ms) + " ms" : juce::String();
+    auto newLoad = load.known ? shortNumber (load.shareOfPeriod * 100.0) + "%" : juce::String();
+    auto tip = UiText::str (UiText::slotLatencyTipHead) + juce::String (latencySamples) + UiText::str (UiText::samplesUnit)
+             + UiText::str (u8"（") + juce::String (ms, 1) + UiText::str (u8" ms）");
+    if (load.known)
+        tip << "\n" << loadTooltipLine (load);
+    setTooltip (tip);
+    if (newLatency == latencyText && newLoad == loadText)
+        return;
+    const bool hadFigures = showsFigures();
+    latencyText = newLatency;
+    loadText = newLoad;
+    if (showsFigures() != hadFigures)
+        resized(); // the name gives up room only while there is something to show
+    repaint (getFiguresArea());
+}
+
 //============================================================================== renaming
 void ChainSlotRowComponent::startRenaming()
 {
@@ -143,16 +177,23 @@ void ChainSlotRowComponent::resized()
     inner.removeFromRight (2);
     fadeButton.setBounds (inner.removeFromRight (22).withSizeKeepingCentre (22, 22));
     inner.removeFromRight (2);
-    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (placeholderLook() ? 50 : 0)), juce::jmax (0, getHeight() - 4));
+    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (placeholderLook() ? 50 : showsFigures() ? figuresWidth : 0)), juce::jmax (0, getHeight() - 4));
     if (renameEditor != nullptr)
         renameEditor->setBounds (nameLabel.getBounds());
+}
+
+juce::Rectangle<int> ChainSlotRowComponent::getFiguresArea() const
+{
+    return { fadeButton.getX() - 2 - figuresWidth, 2, figuresWidth, juce::jmax (0, getHeight() - 4) };
 }
 
 void ChainSlotRowComponent::paint (juce::Graphics& g)
 {
     paintBackground (g);
     paintPowerSquare (g);
-    if (placeholderLook())
+    if (! placeholderLook())
+        paintFigures (g);
+    else
     {
         g.setColour (missingRed);
         g.setFont (juce::Font (11.0f));
@@ -161,6 +202,18 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
         g.drawText (UiText::str (text), juce::Rectangle<int> (getWidth() - (sandboxTrouble() ? 104 : 96), 0, 50, getHeight()),
                     juce::Justification::centredRight, true);
     }
+}
+
+void ChainSlotRowComponent::paintFigures (juce::Graphics& g) const
+{
+    if (! showsFigures())
+        return;
+    auto area = getFiguresArea();
+    g.setColour (figureText);
+    g.setFont (juce::Font (10.0f));
+    const auto top = area.removeFromTop (area.getHeight() / 2);
+    g.drawText (latencyText, top, juce::Justification::centredRight, false);
+    g.drawText (loadText, area, juce::Justification::centredRight, false);
 }
 
 void ChainSlotRowComponent::paintBackground (juce::Graphics& g) const
@@ -266,6 +319,7 @@ void ChainSlotRowComponent::mouseUp (const juce::MouseEvent& e)
     else if (x <= 25 && ! placeholderLook())
     {
         enabled = ! enabled;
+        resized();
         repaint();
         if (onEnabledChanged)
             onEnabledChanged (slotIndex, enabled);

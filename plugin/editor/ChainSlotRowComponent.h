@@ -1,17 +1,21 @@
 #pragma once
 
+#include "plugin/processor/SlotLoadMeter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 /** One row of the chain rack: the power square on the left, the slot's name (a click opens
     its plug-in's window), "●" arming the slot's ramp and showing whether its effect is heard,
-    "▼" opening the row menu. Dragging the row moves the slot. A placeholder for a plug-in
-    that is not installed is drawn dark red with "未安装".
+    "▼" opening the row menu, and before them, small, the slot's latency and its share of the
+    block period (both in full in the row's tooltip). Dragging the row moves the slot. A
+    placeholder for a plug-in that is not installed is drawn dark red with "未安装".
 
     The row holds no chain state; the editor rebuilds the rows from the processor and passes
     every change back through the callbacks. Message thread only. */
 class ChainSlotRowComponent : public juce::Component,
+                              public juce::SettableTooltipClient,
                               public juce::Button::Listener
 {
 public:
@@ -52,6 +56,13 @@ public:
     void setTooSlow (bool isTooSlow);
     bool isTooSlow() const { return tooSlow; }
     void startRenaming();
+    /** The slot's latency and processing time, as the editor's timer last measured them. */
+    void setFigures (int latencySamples, double sampleRate, const SlotLoadMeter::Figure& load);
+    /** "5.3 ms" (empty without latency) and "4.1%" (empty while unknown), as drawn. */
+    juce::String getLatencyText() const { return latencyText; }
+    juce::String getLoadText() const { return loadText; }
+    /** Where the two figures are drawn, latency above load. */
+    juce::Rectangle<int> getFiguresArea() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -72,6 +83,7 @@ private:
     bool missing = false;
     bool crashed = false;
     bool tooSlow = false;
+    juce::String latencyText, loadText;
     juce::Label nameLabel;
     std::unique_ptr<juce::TextEditor> renameEditor;
     juce::TextButton fadeButton { juce::CharPointer_UTF8 ("\xe2\x97\x8f") };
@@ -86,9 +98,12 @@ private:
     bool placeholderLook() const { return missing || crashed || tooSlow; }
     /** Sandbox trouble is written beside the "●", which stays usable while the slot is alive. */
     bool sandboxTrouble() const { return crashed || tooSlow; }
+    /** A switched-off slot takes no time and adds no latency: nothing to show. */
+    bool showsFigures() const { return enabled && ! placeholderLook() && (latencyText.isNotEmpty() || loadText.isNotEmpty()); }
     void endRenaming (bool commit);
     void paintBackground (juce::Graphics&) const;
     void paintPowerSquare (juce::Graphics&) const;
+    void paintFigures (juce::Graphics&) const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChainSlotRowComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainSlotRowComponent)

@@ -74,6 +74,7 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     updateHotkeyButtonTexts();
     rebuildChainRack();
     VintaroAudioProcessor::appendEditorTrace ("editor: after rebuildChainRack");
+    processor.setMeasuringLoad (true); // the rows' figures; nothing is timed while no one looks
     startTimerHz (timerHz);
     VintaroAudioProcessor::appendEditorTrace ("editor ctor end");
 }
@@ -141,6 +142,7 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 {
     VintaroAudioProcessor::appendEditorTrace ("editor dtor begin");
     stopTimer();
+    processor.setMeasuringLoad (false);
     removeMouseListener (this);
     destroyPluginEditorWindow();
     hotkeyCapture.reset();

@@ -190,6 +190,8 @@ private:
 
     void setUpRow (ChainSlotRowComponent&);
     void refreshRows();
+    /** The row's latency and processing time, brought up to date. */
+    void showFigures (ChainSlotRowComponent&);
     void toggleEditorWindow (int index);
     void destroyPluginEditorWindow();
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);

@@ -34,6 +34,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setMissing (processor.isSlotMissing (i));
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        showFigures (*row);
         setUpRow (*row);
         addAndMakeVisible (*row);
         slotRows.push_back (std::move (row));
@@ -94,6 +95,7 @@ void VintaroAudioProcessorEditor::refreshRows()
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        showFigures (*row);
     }
     // A sandbox's editor window closes in its own process (or with the sandbox).
     if (auto* sandbox = processor.getSlotSandbox (openEditorSlot); sandbox != nullptr && ! sandbox->isSandboxEditorOpen())
@@ -101,6 +103,12 @@ void VintaroAudioProcessorEditor::refreshRows()
         openEditorSlot = -1;
         rebuildChainRack();
     }
+}
+
+void VintaroAudioProcessorEditor::showFigures (ChainSlotRowComponent& row)
+{
+    const int i = row.getSlotIndex();
+    row.setFigures (processor.getSlotLatencySamples (i), processor.getChainSampleRate(), processor.updateSlotLoad (i));
 }
 
 void VintaroAudioProcessorEditor::applySlotRename (int index, const juce::String& text)

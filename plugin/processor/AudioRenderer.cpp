@@ -3,6 +3,7 @@
 #include "plugin/sandbox/SandboxedPluginInstance.h"
 #include "plugin/hosting/PlayPosition.h"
 
+#include "CycleClock.h"
 #include "SlotMixer.h"
 
 namespace
@@ -11,7 +12,10 @@ namespace
 constexpr int pieceMidiBytes = 64 * 1024;
 } // namespace
 
-AudioRenderer::AudioRenderer (ChainModel& c, RampRouter& r) : chain (c), router (r) {}
+AudioRenderer::AudioRenderer (ChainModel& c, RampRouter& r) : chain (c), router (r)
+{
+    CycleClock::start(); // the tick rate is known by the time the first figures are shown
+}
 
 void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutputChannels)
 {
@@ -135,6 +139,10 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
 {
     const bool align = alignLatency.load (std::memory_order_relaxed);
+    const int numSamples = buffer.getNumSamples();
+    // One clock read per slot: each slot's time ends where the next one's begins.
+    const bool measure = measuringLoad.load (std::memory_order_relaxed);
+    auto lastTick = measure ? CycleClock::now() : 0;
     for (auto& slot : chain.slotsForAudio())
     {
         if (slot.instance == nullptr || ! slot.enabled)
@@ -146,12 +154,21 @@ void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBu
             if (delays)
             {
                 slot.dryDelay.write (buffer);
-                slot.dryDelay.read (buffer, buffer.getNumSamples(), slot.alignDelay);
+                slot.dryDelay.read (buffer, numSamples, slot.alignDelay);
             }
-            continue;
         }
-        slot.instance->setPlayHead (playHead);
-        processSlot (slot, buffer, midi, delays);
+        else
+        {
+            slot.instance->setPlayHead (playHead);
+            processSlot (slot, buffer, midi, delays);
+        }
+        if (measure)
+        {
+            const auto tick = CycleClock::now();
+            // Counters of different cores may differ by a little: never a negative time.
+            slot.load.addBlock (tick > lastTick ? tick - lastTick : 0, numSamples);
+            lastTick = tick;
+        }
     }
 }
 

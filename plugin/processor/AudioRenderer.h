@@ -8,7 +8,9 @@
     slot's plug-in mixed back by its wet share. Host blocks longer than announced are cut
     into announced-size pieces, so the audio thread never grows a buffer; the host's play
     head (shifted for each piece) and its offline mode reach every hosted plug-in. Slots run
-    in sandboxes share one wait budget per host block.
+    in sandboxes share one wait budget per host block. While someone watches (an open
+    editor), each slot's time in a block (from the cheapest clock, one read per slot) goes to
+    its load meter.
 
     Threads: prepare, release and reserveFor run on the message thread or the host's thread
     and take the chain lock; process runs on the audio thread and holds the chain lock for
@@ -31,6 +33,8 @@ public:
         slot's latency. Any thread. */
     void setAlignLatency (bool shouldAlign) noexcept { alignLatency = shouldAlign; }
     bool isAligningLatency() const noexcept { return alignLatency.load(); }
+    /** Whether each slot's time is measured (only while its figures are shown). Any thread. */
+    void setMeasuringLoad (bool shouldMeasure) noexcept { measuringLoad = shouldMeasure; }
 
     /** Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
@@ -62,7 +66,7 @@ private:
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
-    std::atomic<bool> firstBlockSeen { false }, alignLatency { true };
+    std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;
 

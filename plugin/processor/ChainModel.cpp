@@ -1,5 +1,7 @@
 #include "ChainModel.h"
 
+#include "CycleClock.h"
+
 ChainModel::ChainModel (const juce::CriticalSection& lock) : chainLock (lock) {}
 
 //============================================================================== identity
@@ -174,6 +176,20 @@ float ChainModel::getCurrentMix (int index) const
 bool ChainModel::isRampEngaged (int index) const
 {
     return isValidIndex (index) && slots[(size_t) index].rampEngaged.load();
+}
+
+int ChainModel::getLatencySamples (int index) const
+{
+    auto* instance = getInstance (index);
+    return instance != nullptr ? instance->getLatencySamples() : 0;
+}
+
+SlotLoadMeter::Figure ChainModel::updateLoad (int index)
+{
+    if (! isValidIndex (index))
+        return {};
+    auto& slot = slots[(size_t) index];
+    return slot.load.update (slot.sampleRate, CycleClock::secondsPerTick());
 }
 
 //============================================================================== setters

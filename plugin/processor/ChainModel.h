@@ -81,6 +81,9 @@ public:
     double getFadeOutMs (int index) const;
     float getCurrentMix (int index) const;
     bool isRampEngaged (int index) const;
+    int getLatencySamples (int index) const;
+    /** Message thread: the slot's smoothed processing time, brought up to date. */
+    SlotLoadMeter::Figure updateLoad (int index);
 
     void setEnabled (int index, bool enabled);
     void setDisplayName (int index, const juce::String& name);

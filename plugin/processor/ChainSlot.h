@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SlotDelayLine.h"
+#include "SlotLoadMeter.h"
 #include "plugin/triggers/HotkeyCombo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +88,8 @@ struct ChainSlot
         line's room under the chain lock whenever the latency may have changed). */
     SlotDelayLine dryDelay;
     int alignDelay = 0;
+    /** Time the slot takes per block, round trip to a sandbox included. */
+    SlotLoadMeter load;
     /** Placeholder revival: failed attempts so far and when the next may run (ms counter). */
     int reviveFailures = 0;
     juce::uint32 nextReviveMs = 0;

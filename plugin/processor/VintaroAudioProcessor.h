@@ -138,6 +138,12 @@ public:
     bool isSlotMissing (int index) const { return chain.isMissing (index); }
     int getSlotUid (int index) const { return chain.getUid (index); }
     int findSlotByUid (int uid) const { return chain.findSlotByUid (uid); }
+    /** The slot's plug-in's latency now (0 for a placeholder). */
+    int getSlotLatencySamples (int index) const { return chain.getLatencySamples (index); }
+    /** Message thread: the slot's smoothed time per block and share of the block period,
+        measured while setMeasuringLoad is on (the editor turns it on while it is open). */
+    SlotLoadMeter::Figure updateSlotLoad (int index) { return chain.updateLoad (index); }
+    void setMeasuringLoad (bool shouldMeasure) { renderer.setMeasuringLoad (shouldMeasure); }
     juce::String getSlotKey (int index) const { return chain.getSlotKey (index); }
     int findSlotByKey (const juce::String& key) const { return chain.findSlotByKey (key); }
     void updateLatency();

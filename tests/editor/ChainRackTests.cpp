@@ -428,6 +428,49 @@ TEST_F (ChainRackTest, ASandboxThatCannotKeepUpSaysSoInItsRowUntilItDoes)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isTooSlow(); }, 5000));
 }
 
+TEST_F (ChainRackTest, EachRowShowsItsLatencyAndItsShareOfTheBlockPeriodInFullInItsTooltip)
+{
+    SKIP_WITHOUT_DESKTOP();
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestLatency"))); // 100 samples
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestSlowBlocks")));
+    auto& slow = *processor().getSlotInstance (1);
+    setPluginParameter (slow, 1, 0.001f);
+    setPluginParameter (slow, 2, 0.002f); // 2 ms in every block of 256 samples
+    session->open();
+
+    runAudio (1000);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).getLoadText().isNotEmpty(); }, 3000));
+    const double rate = processor().getChainSampleRate();
+    const auto ms = juce::String (100 * 1000.0 / rate, 1);
+    EXPECT_EQ (row (0).getLatencyText(), ms + " ms");
+    EXPECT_TRUE (row (1).getLatencyText().isEmpty()); // no latency, no figure
+    const double periodMs = 256 * 1000.0 / rate;
+    EXPECT_GE (row (1).getLoadText().getDoubleValue(), 100.0 * 2.0 / periodMs - 1.0) << row (1).getLoadText();
+    EXPECT_TRUE (row (1).getLoadText().endsWith ("%"));
+    EXPECT_TRUE (row (0).getTooltip().startsWith (str (u8"延迟：100 采样（") + ms + str (u8" ms）\n处理：每块 "))) << row (0).getTooltip();
+    EXPECT_TRUE (row (1).getTooltip().contains (str (u8"，占块时长 "))) << row (1).getTooltip();
+
+    if (DesktopInput::hasWindowManager())
+    {
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
+        const auto shot = session->screenshot ("rack-slot-figures");
+#if ! JUCE_WINDOWS
+        // Wine's screen read-back may still show an earlier frame; the texts are asserted above.
+        for (int i : { 0, 1 })
+        {
+            auto area = editor().getLocalArea (&row (i), row (i).getFiguresArea());
+            const auto top = area.removeFromTop (area.getHeight() / 2);
+            const int latencyInk = PixelChecks::countInkColumns (shot, top);
+            if (i == 0)
+                EXPECT_GT (latencyInk, 12); // "2.1 ms"
+            else
+                EXPECT_EQ (latencyInk, 0);
+            EXPECT_GT (PixelChecks::countInkColumns (shot, area), 6) << i;
+        }
+#endif
+    }
+}
+
 TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
 {
     SKIP_WITHOUT_DESKTOP();

@@ -181,3 +181,47 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
     pumpMessagesUntil ([&] { return joined.load(); }, 10000);
     joiner.join();
 }
+
+TEST (AudioRenderer, EachSlotsTimeIsMeasuredWithItsSandboxRoundTripAndSettlesWhenItSpeedsUp)
+{
+    // 4 ms of sleep in every block of 512 samples (10.7 ms at 48 kHz), a plain gain beside it.
+    constexpr double periodUs = 512 * 1.0e6 / 48000.0;
+    for (const bool sandboxed : { false, true })
+    {
+        SCOPED_TRACE (sandboxed ? "sandboxed" : "in this process");
+        VintaroAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.setMeasuringLoad (true); // as an open editor does
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestSlowBlocks")));
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*processor.getSlotInstance (0), 1, 0.001f); // slow from the first block
+        setPluginParameter (*processor.getSlotInstance (0), 2, 0.004f);
+        if (sandboxed)
+            ASSERT_TRUE (processor.setSlotSandboxed (0, true)) << processor.getLastLoadError();
+        EXPECT_FALSE (processor.updateSlotLoad (0).known); // nothing ran yet
+
+        processConstant (processor, 24000, 512, 0.1f, 0.1f);
+        const auto slow = processor.updateSlotLoad (0);
+        const auto fast = processor.updateSlotLoad (1);
+        ASSERT_TRUE (slow.known && fast.known);
+        EXPECT_GE (slow.microsecondsPerBlock, 4000.0);
+        EXPECT_NEAR (slow.shareOfPeriod, slow.microsecondsPerBlock / periodUs, 0.02);
+        EXPECT_LT (fast.shareOfPeriod, 0.1);
+
+        // Fast again: within a few looks the figure falls to a fraction of what it was.
+        setPluginParameter (*processor.getSlotInstance (0), 2, 0.0f);
+        for (int look = 0; look < 6; ++look)
+        {
+            processConstant (processor, 12800, 512, 0.1f, 0.1f);
+            processor.updateSlotLoad (0);
+        }
+        EXPECT_LT (processor.updateSlotLoad (0).shareOfPeriod, slow.shareOfPeriod / 4.0);
+
+        // Nobody looks: nothing is timed, the figure stays as it was.
+        processor.setMeasuringLoad (false);
+        setPluginParameter (*processor.getSlotInstance (0), 2, 0.004f);
+        const auto before = processor.updateSlotLoad (0);
+        processConstant (processor, 24000, 512, 0.1f, 0.1f);
+        EXPECT_EQ (processor.updateSlotLoad (0).shareOfPeriod, before.shareOfPeriod);
+    }
+}
