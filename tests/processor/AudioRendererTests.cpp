@@ -146,6 +146,7 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
     processor.setSlotFadeInMs (1, 3.0);
     processor.setSlotFadeOutMs (1, 3.0);
     processor.setSlotFadeEnabled (1, true);
+    processor.setMeasuringLoad (true);
 
     std::atomic<bool> done { false };
     std::thread audio ([&] {
@@ -161,7 +162,8 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
         }
     });
 
-    // The message thread starts and stops fades, edits settings and reads the shares.
+    // The message thread starts and stops fades, edits settings and reads the shares and the
+    // slots' processing times.
     float lastMix = 0.0f;
     for (int i = 0; i < 400; ++i)
     {
@@ -171,6 +173,7 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
         lastMix = processor.getSlotCurrentMix (1);
         EXPECT_GE (lastMix, 0.0f);
         EXPECT_LE (lastMix, 1.0f);
+        EXPECT_GE (processor.updateSlotLoad (i % 3).shareOfPeriod, 0.0);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     done = true;
