@@ -47,17 +47,24 @@ juce::String ScanCommand::help()
 
 juce::File ScanCommand::findWorker()
 {
+    // Beside the program (the framework follows a link to it, as a package's /usr/bin entry is).
     const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (workerName());
     if (beside.existsAsFile())
         return beside;
    #if JUCE_WINDOWS
-    const auto vst3 = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files/VST3");
+    const juce::File folders[] { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files/VST3") };
     const char* arch = "x86_64-win";
    #else
-    const auto vst3 = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    const juce::File folders[] { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"),
+                                 juce::File ("/usr/lib/vst3") };
     const char* arch = "x86_64-linux";
    #endif
-    return vst3.getChildFile ("Vintaro 1.2.vst3/Contents").getChildFile (arch).getChildFile (workerName());
+    // An installed bundle carries the worker too.
+    for (const auto& folder : folders)
+        if (const auto inBundle = folder.getChildFile ("Vintaro 1.2.vst3/Contents").getChildFile (arch).getChildFile (workerName());
+            inBundle.existsAsFile())
+            return inBundle;
+    return {};
 }
 
 int ScanCommand::scan (CliArguments& args)

@@ -16,17 +16,9 @@ if [ "${1:-}" != "--on-display" ]; then
   fi
 fi
 
-# Debian's wine64 package puts no wine64 command on PATH: its 64-bit loader is used directly.
-loader=/usr/lib/wine/wine64
-[ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
 export WINEPREFIX="${VINTARO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-tests}"
-export WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installers: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/scripts/wine-env.sh"
 export VINTARO_TEST_PROFILE=1
-
-server="$(dirname "$loader")/wineserver"
-[ -x "$server" ] || server="$(command -v wineserver)"
 
 run_tests() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
