@@ -47,8 +47,15 @@ juce::String ScanCommand::help()
 
 juce::File ScanCommand::findWorker()
 {
-    // Beside the program (the framework follows a link to it, as a package's /usr/bin entry is).
-    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (workerName());
+    // Beside the program, behind any link to it (a package's /usr/bin entry is one). The
+    // framework's answer on Linux is the name it was started by, a bare one when it was found
+    // on the PATH; the kernel knows the file.
+   #if JUCE_LINUX
+    const auto program = juce::File ("/proc/self/exe").getLinkedTarget();
+   #else
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+   #endif
+    const auto beside = program.getSiblingFile (workerName());
     if (beside.existsAsFile())
         return beside;
    #if JUCE_WINDOWS

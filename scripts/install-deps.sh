@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils libxtst-dev openbox fonts-wqy-microhei
   libpulse-dev pulseaudio pulseaudio-utils
   dpf-plugins-vst
+  dpkg-dev lintian nsis librsvg2-bin icoutils
 )
 
 missing=()

@@ -2,6 +2,8 @@
 # Packs what users install, after the builds (scripts/build.sh, scripts/build-windows.sh):
 #   dist/Vintaro-1.2-linux-x86_64.tar.gz   the bundle (its worker inside), vintaro-cli, INSTALL.txt
 #   dist/Vintaro-1.2-windows-x64.zip       the same for Windows
+#   dist/vintaro_1.2_amd64.deb              the Debian package (scripts/package-deb.sh)
+#   dist/Vintaro-1.2-windows-x64-setup.exe  the Windows setup program (scripts/package-windows-setup.sh)
 # A platform whose build is missing is left out with a note.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,3 +50,6 @@ folder whole: its scanner program VintaroScanner.exe sits inside it.
 
 Command line: keep bin\\vintaro-cli.exe and bin\\VintaroScanner.exe together in one folder and run
 \"vintaro-cli --help\"."
+
+bash "$root/scripts/package-deb.sh" "$root/build"
+bash "$root/scripts/package-windows-setup.sh" "$root/build-windows"

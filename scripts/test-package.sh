@@ -2,6 +2,8 @@
 # Unpacks each package from dist/ into a fresh folder and uses it from there: the plug-in is
 # loaded by the host tests and its bundled worker scans (the Windows ones under Wine), and the
 # command-line program scans with the worker beside it. A package that misses a file fails.
+# The Debian package and the Windows setup program are installed and removed as users do
+# (scripts/test-deb.sh, scripts/test-windows-setup.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 status=0
@@ -32,5 +34,11 @@ if [ -f "$windows" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
   # Wine sees the Linux file system as drive Z:.
   VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R PluginHost|PluginScanTest.AScan" bash "$root/scripts/test-windows.sh" \
     || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; status=1; }
+fi
+if [ -f "$root/dist/vintaro_1.2_amd64.deb" ]; then
+  bash "$root/scripts/test-deb.sh" || status=1
+fi
+if [ -f "$root/dist/Vintaro-1.2-windows-x64-setup.exe" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
+  bash "$root/scripts/test-windows-setup.sh" || status=1
 fi
 exit $status
