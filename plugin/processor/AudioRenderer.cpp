@@ -100,6 +100,8 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const juce::ScopedLock sl (chain.getChainLock());
     waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
     router.exchange (chain.slotsForAudio());
+    if (blockObserver != nullptr)
+        blockObserver->blockStarting (chain.slotsForAudio());
 
     if (foldToMono)
         SlotMixer::foldToMono (buffer);

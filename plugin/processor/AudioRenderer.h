@@ -18,6 +18,14 @@
 class AudioRenderer
 {
 public:
+    /** Told of every host block on the audio thread, under the chain lock, once the ramp
+        channel's commands are in and before any slot runs. */
+    struct BlockObserver
+    {
+        virtual ~BlockObserver() = default;
+        virtual void blockStarting (std::vector<ChainSlot>& slots) noexcept = 0;
+    };
+
     AudioRenderer (ChainModel& chain, RampRouter& router);
 
     void prepare (double sampleRate, int blockSize, int numOutputChannels);
@@ -35,6 +43,9 @@ public:
     bool isAligningLatency() const noexcept { return alignLatency.load(); }
     /** Whether each slot's time is measured (only while its figures are shown). Any thread. */
     void setMeasuringLoad (bool shouldMeasure) noexcept { measuringLoad = shouldMeasure; }
+
+    /** Before the first block. */
+    void setBlockObserver (BlockObserver* observer) noexcept { blockObserver = observer; }
 
     /** Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
@@ -66,6 +77,7 @@ private:
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
+    BlockObserver* blockObserver = nullptr;
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;

@@ -2,6 +2,8 @@
 
 #include "CycleClock.h"
 
+#include <array>
+
 ChainModel::ChainModel (const juce::CriticalSection& lock) : chainLock (lock) {}
 
 //============================================================================== identity
@@ -222,12 +224,67 @@ void ChainModel::setFadeEnabled (int index, bool on)
 
     slot.fadeEnabled = on;
     slot.rampEngaged = false;
+    slot.rampNumber = 0;
+    settleRampNumbers(); // arming takes the lowest free number, disarming gives it back
     requestResync();
     // Arming fades the effect out and waits; disarming brings it back fully.
     if (on)
         slot.requestRamp (0.0f, slot.fadeOutMs);
     else
         slot.requestRamp (1.0f, slot.fadeInMs);
+}
+
+int ChainModel::getRampNumber (int index) const { return isValidIndex (index) ? slots[(size_t) index].rampNumber : 0; }
+
+bool ChainModel::setRampNumber (int index, int number)
+{
+    if (! isValidIndex (index) || number < 1 || number > ChainSlot::numRampNumbers)
+        return false;
+    const juce::ScopedLock sl (chainLock);
+    auto& slot = slots[(size_t) index];
+    if (! slot.fadeEnabled)
+        return false;
+    for (auto& other : slots)
+        if (other.rampNumber == number)
+            other.rampNumber = slot.rampNumber;
+    slot.rampNumber = number;
+    settleRampNumbers();
+    return true;
+}
+
+int ChainModel::findSlotByRampNumber (int number) const
+{
+    if (number < 1)
+        return -1;
+    for (int i = 0; i < size(); ++i)
+        if (slots[(size_t) i].rampNumber == number)
+            return i;
+    return -1;
+}
+
+void ChainModel::settleRampNumbers()
+{
+    std::array<bool, ChainSlot::numRampNumbers + 1> taken {};
+    for (auto& slot : slots)
+    {
+        const int n = slot.rampNumber;
+        const bool keeps = slot.fadeEnabled && n >= 1 && n <= ChainSlot::numRampNumbers && ! taken[(size_t) n];
+        slot.rampNumber = keeps ? n : 0;
+        if (keeps)
+            taken[(size_t) n] = true;
+    }
+    int next = 1;
+    for (auto& slot : slots)
+    {
+        if (! slot.fadeEnabled || slot.rampNumber != 0)
+            continue;
+        while (next <= ChainSlot::numRampNumbers && taken[(size_t) next])
+            ++next;
+        if (next > ChainSlot::numRampNumbers)
+            break; // more armed slots than host parameters: the rest are reached otherwise
+        slot.rampNumber = next;
+        taken[(size_t) next] = true;
+    }
 }
 
 void ChainModel::setFadeInMs (int index, double ms)

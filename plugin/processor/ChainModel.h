@@ -90,6 +90,15 @@ public:
     void setFadeEnabled (int index, bool on);
     void setFadeInMs (int index, double ms);
     void setFadeOutMs (int index, double ms);
+    int getRampNumber (int index) const;
+    /** Gives an armed slot the ramp number n (1..16); a slot that had it takes this one's old
+        number. False for a slot that is not armed or a number out of range. */
+    bool setRampNumber (int index, int number);
+    /** The slot whose ramp number is n, or -1. */
+    int findSlotByRampNumber (int number) const;
+    /** Under the chain lock: armed slots keep their distinct valid numbers, the others lose
+        theirs, armed slots without one get the lowest free ones in chain order. */
+    void settleRampNumbers();
     /** Engages or disengages an armed slot's ramp here; false when it is not armed. */
     bool requestEngaged (int index, bool engage);
 

@@ -46,6 +46,8 @@ private:
 struct ChainSlot
 {
     static constexpr double maxFadeMs = 6000.0;
+    /** Ramps the host can reach as parameters ("渐变 1" … "渐变 16"). */
+    static constexpr int numRampNumbers = 16;
     static constexpr double defaultFadeOutMs = 2000.0;
 
     ChainSlot() = default;
@@ -82,6 +84,8 @@ struct ChainSlot
     int stopHotkeyId = -1;
     int slotUid = 0;
     MovableAtomic<bool> rampEngaged { false };
+    /** The host parameter that engages this armed slot's ramp: 1..numRampNumbers, 0 for none. */
+    int rampNumber = 0;
     int lastCommandSeq = 0;
     bool commandSeqSynced = false;
     /** The slot's input delayed by its plug-in's latency (alignDelay samples, set with the

@@ -121,7 +121,13 @@ void RampRouter::triggerRamp (int index, bool engage)
         return;
 
     setRampEngagedByKey (key, engage);
-    const auto partner = RampBindings::getPartner (key);
+    triggerPartner (index, engage);
+}
+
+void RampRouter::triggerPartner (int index, bool engage)
+{
+    const auto key = chain.getSlotKey (index);
+    const auto partner = key.isNotEmpty() ? RampBindings::getPartner (key) : juce::String();
     if (partner.isNotEmpty() && partner != key)
         setRampEngagedByKey (partner, engage);
 }

@@ -32,6 +32,8 @@ public:
     void setRampEngagedByKey (const juce::String& key, bool engage);
     /** Engages or disengages a slot and its bound partner. */
     void triggerRamp (int index, bool engage);
+    /** Engages or disengages only the slot's bound partner (the slot itself already is). */
+    void triggerPartner (int index, bool engage);
 
 private:
     /** Blocks between two heartbeats from the audio thread: reading the clock every block

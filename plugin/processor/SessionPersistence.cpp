@@ -26,6 +26,7 @@ SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
         r.enabled = slot.enabled;
         r.fadeEnabled = slot.fadeEnabled;
         r.rampEngaged = slot.rampEngaged.load();
+        r.rampNumber = slot.rampNumber;
         r.fadeInMs = slot.fadeInMs;
         r.fadeOutMs = slot.fadeOutMs;
         r.sandboxed = slot.sandboxed;
@@ -83,6 +84,12 @@ void SessionPersistence::restoreSlots (const juce::XmlElement& root)
     for (const auto& record : records)
         restoreRecord (record, pending);
     keepPending (pending, 0);
+    {
+        // Numbers the state gives stay; a state without them (or with clashing or invalid
+        // ones) gets them in chain order.
+        const juce::ScopedLock sl (chain.getChainLock());
+        chain.settleRampNumbers();
+    }
     chain.requestResync();
     logEnd();
 }
@@ -141,6 +148,7 @@ ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
     slot.enabled = record.enabled;
     slot.fadeEnabled = record.fadeEnabled;
     slot.rampEngaged = record.fadeEnabled && record.rampEngaged;
+    slot.rampNumber = record.rampNumber; // checked once the whole chain is in
     slot.fadeInMs = ChainSlot::clampFadeMs (record.fadeInMs);
     slot.fadeOutMs = ChainSlot::clampFadeMs (record.fadeOutMs);
     // The saved ramp state holds from the first sample: no fade in or out on restore.

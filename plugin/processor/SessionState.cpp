@@ -70,6 +70,7 @@ SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double d
     r.enabled = e.getBoolAttribute ("enabled", true);
     r.fadeEnabled = e.getBoolAttribute ("fadeEnabled", false);
     r.rampEngaged = e.getBoolAttribute ("rampEngaged", false);
+    r.rampNumber = e.getIntAttribute ("rampNumber", 0);
     r.fadeInMs = StrictXml::doubleAttribute (e, "fadeInMs", defaultFadeIn);
     r.fadeOutMs = StrictXml::doubleAttribute (e, "fadeOutMs", defaultFadeOut);
     r.startHotkey = SessionState::hotkeyFromText (e.getStringAttribute ("startHotkey"));
@@ -129,6 +130,8 @@ std::unique_ptr<juce::XmlElement> SessionState::writeSlot (const SlotRecord& r)
     e->setAttribute ("enabled", r.enabled ? 1 : 0);
     e->setAttribute ("fadeEnabled", r.fadeEnabled ? 1 : 0);
     e->setAttribute ("rampEngaged", r.rampEngaged ? 1 : 0);
+    if (r.rampNumber > 0)
+        e->setAttribute ("rampNumber", r.rampNumber);
     e->setAttribute ("fadeInMs", r.fadeInMs);
     e->setAttribute ("fadeOutMs", r.fadeOutMs);
     e->setAttribute ("startHotkey", hotkeyToText (r.startHotkey));

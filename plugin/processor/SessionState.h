@@ -19,6 +19,8 @@ struct SlotRecord
     bool enabled = true;
     bool fadeEnabled = false;
     bool rampEngaged = false;
+    /** The host parameter number of an armed slot; 0 when the state has none. */
+    int rampNumber = 0;
     double fadeInMs = 0.0;
     double fadeOutMs = 2000.0;
     HotkeyCombo startHotkey;

@@ -27,10 +27,15 @@ VintaroAudioProcessor::VintaroAudioProcessor()
               triggerRamp (index, isStart);
       }),
       hostState ([this] (juce::MemoryBlock& destination) { saveState (destination); },
-                 [this] (const juce::XmlElement& root) { restoreState (root); })
+                 [this] (const juce::XmlElement& root) { restoreState (root); }),
+      hostParameters (*this, chain, [this] (int index, bool engage) {
+          router.triggerPartner (index, engage);
+          hostState.markDirty();
+      })
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
+    renderer.setBlockObserver (&hostParameters);
     scans.onScanMerged = [this] {
         if (assembler.reviveMissingSlots (true) > 0)
             hostState.markDirty();
@@ -219,6 +224,7 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 
     persistence.restoreSlots (root);
     slotNames.apply();
+    hostParameters.afterRestore();
 
     // Hotkeys are registered from a posted callback, so the restore never waits for the
     // hotkey thread.
@@ -422,6 +428,14 @@ juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) con
 void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
 {
     RampBindings::setBinding (key, partner);
+}
+
+bool VintaroAudioProcessor::setSlotRampNumber (int index, int number)
+{
+    if (! chain.setRampNumber (index, number))
+        return false;
+    hostState.markDirty();
+    return true;
 }
 
 bool VintaroAudioProcessor::setSlotStartHotkey (int index, const HotkeyCombo& combo)

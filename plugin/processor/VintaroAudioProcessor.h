@@ -2,6 +2,7 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "HostParameters.h"
 #include "HostStateExchange.h"
 #include "IdentityResolver.h"
 #include "LoadReport.h"
@@ -236,6 +237,10 @@ public:
     /** The scanner worker program; the one beside this plug-in's binary unless set. */
     void setScannerWorkerFile (const juce::File& file) { scans.setWorkerFile (file); }
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
+    /** The ramp and macro parameters the host sees. */
+    HostParameters& getHostParameters() { return hostParameters; }
+    int getSlotRampNumber (int index) const { return chain.getRampNumber (index); }
+    bool setSlotRampNumber (int index, int number);
 
 private:
     juce::AudioPluginFormatManager formatManager;
@@ -252,6 +257,7 @@ private:
     SlotNameSync slotNames { chain };
     SessionPersistence persistence { chain, assembler, resolver, hotkeys, report };
     HostStateExchange hostState;
+    HostParameters hostParameters;
     /** Read by posted callbacks that refer to this processor; false from the destructor on. */
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;

@@ -1,4 +1,5 @@
 // Loads the built "Vintaro 1.2.vst3" through the framework's VST3 hosting, exactly as a DAW does.
+#include "plugin/common/UiText.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #if JUCE_WINDOWS
  #include <windows.h>
 #endif
+
+using UiText::str;
 
 namespace
 {
@@ -197,17 +200,161 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     second->releaseResources();
 }
 
-TEST (PluginHost, HostsSeeOnlyTheBypassParameterAndOneNamedProgram)
+TEST (PluginHost, HostsSeeSixteenRampsSixteenMacrosAndBypassWithIdsThatNeverChange)
 {
     auto vintaro = hostVintaro();
     ASSERT_NE (vintaro, nullptr);
 
-    // No hidden parameters standing in for MIDI controllers: hosts scan every parameter.
+    // Projects store automation by these IDs: the framework derives each from the text ID
+    // ("ramp01" …), and that derivation must give what shipped. The wrapper's bypass keeps its
+    // own ID, last in the list.
+    const auto vst3Id = [] (const char* textId) { return juce::String ((juce::uint32) juce::String (textId).hashCode() & 0x7fffffffu); };
     const auto& parameters = vintaro->getParameters();
-    ASSERT_EQ (parameters.size(), 1);
-    EXPECT_EQ (parameters[0], vintaro->getBypassParameter());
+    ASSERT_EQ (parameters.size(), 33);
+    for (int n = 1; n <= 16; ++n)
+    {
+        const auto two = juce::String (n).paddedLeft ('0', 2);
+        auto* ramp = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[n - 1]);
+        auto* macro = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[15 + n]);
+        ASSERT_TRUE (ramp != nullptr && macro != nullptr);
+        EXPECT_EQ (ramp->getParameterID(), vst3Id (("ramp" + two).toRawUTF8())) << n;
+        EXPECT_EQ (ramp->getName (100), str (u8"渐变 ") + juce::String (n));
+        EXPECT_EQ (ramp->getNumSteps(), 2);
+        EXPECT_EQ (ramp->getDefaultValue(), 0.0f);
+        EXPECT_EQ (macro->getParameterID(), vst3Id (("macro" + two).toRawUTF8())) << n;
+        EXPECT_EQ (macro->getName (100), str (u8"宏 ") + juce::String (n));
+        EXPECT_EQ (macro->getDefaultValue(), 0.0f);
+        EXPECT_EQ (macro->getText (0.42f, 100), "42%");
+    }
+    EXPECT_EQ (parameters[32], vintaro->getBypassParameter());
 
     EXPECT_EQ (programNamesOf (*vintaro), juce::StringArray ("Vintaro 1.2"));
+}
+
+namespace
+{
+/** A gain of 1.5 armed with 10 ms fades, not engaged: the slot with ramp number 1. */
+void armedGain (VintaroAudioProcessor& maker)
+{
+    ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*maker.getSlotInstance (0), 0, 0.75f);
+    maker.setSlotFadeInMs (0, 10.0);
+    maker.setSlotFadeOutMs (0, 10.0);
+    maker.setSlotFadeEnabled (0, true);
+    ASSERT_EQ (maker.getSlotRampNumber (0), 1);
+}
+
+/** One block of 128 samples of 0.25 through the hosted instance. */
+juce::AudioBuffer<float> hostBlock (juce::AudioPluginInstance& vintaro)
+{
+    juce::MidiBuffer midi;
+    auto buffer = makeStereoBuffer (128, [] (int, int) { return 0.25f; });
+    vintaro.processBlock (buffer, midi);
+    return buffer;
+}
+
+/** What a host's automation lane sees of one parameter: values and gestures, in order. */
+struct LaneRecorder : juce::AudioProcessorParameter::Listener
+{
+    juce::StringArray events;
+    void parameterValueChanged (int, float v) override { events.add (v >= 0.5f ? "1" : "0"); }
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+};
+} // namespace
+
+TEST (PluginHost, AHostsRampParameterEngagesTheArmedSlotInTheVeryNextBlock)
+{
+    auto vintaro = hostVintaroWithChain (armedGain);
+    ASSERT_NE (vintaro, nullptr);
+    vintaro->prepareToPlay (48000.0, 128);
+    auto& ramp1 = *vintaro->getParameters()[0];
+    auto& ramp2 = *vintaro->getParameters()[1];
+
+    EXPECT_EQ (hostBlock (*vintaro).getSample (0, 127), 0.25f); // armed, faded out: dry
+    ramp2.setValue (1.0f); // no slot has number 2: nothing happens
+    EXPECT_EQ (hostBlock (*vintaro).getSample (0, 127), 0.25f);
+
+    // The next block starts the fade in; 10 ms later the slot is fully wet.
+    ramp1.setValue (0.7f); // anything from one half up is on
+    const auto first = hostBlock (*vintaro);
+    EXPECT_GT (first.getSample (0, 0), 0.25f);
+    EXPECT_LT (first.getSample (0, 0), 0.2505f);
+    for (int b = 0; b < 4; ++b)
+        hostBlock (*vintaro);
+    EXPECT_FLOAT_EQ (hostBlock (*vintaro).getSample (0, 0), 0.375f);
+
+    ramp1.setValue (1.0f); // already on: nothing to do
+    EXPECT_FLOAT_EQ (hostBlock (*vintaro).getSample (0, 127), 0.375f);
+    ramp1.setValue (std::numeric_limits<float>::quiet_NaN()); // nonsense is no command
+    EXPECT_FLOAT_EQ (hostBlock (*vintaro).getSample (0, 127), 0.375f);
+
+    ramp1.setValue (0.0f);
+    for (int b = 0; b < 5; ++b)
+        hostBlock (*vintaro);
+    EXPECT_FLOAT_EQ (hostBlock (*vintaro).getSample (0, 0), 0.25f);
+    vintaro->releaseResources();
+}
+
+TEST (PluginHost, ARampEngagedElsewhereIsAGestureOnItsParameterAndAReplayEngagesInTheSameBlock)
+{
+    juce::String key;
+    const auto setUp = [&key] (VintaroAudioProcessor& maker)
+    {
+        armedGain (maker);
+        key = maker.getSlotKey (0);
+    };
+    const auto runUntilEngaged = [] (juce::AudioPluginInstance& vintaro, const std::function<void (int block)>& beforeBlock)
+    {
+        std::vector<juce::AudioBuffer<float>> output;
+        for (int b = 0; b < 40; ++b)
+        {
+            beforeBlock (b);
+            output.push_back (hostBlock (vintaro));
+            pumpMessagesUntil ([] { return false; }, 10);
+        }
+        return output;
+    };
+    const auto firstWetBlock = [] (const std::vector<juce::AudioBuffer<float>>& output)
+    {
+        for (size_t b = 0; b < output.size(); ++b)
+            if (output[b].getSample (0, 0) > 0.25f)
+                return (int) b;
+        return -1;
+    };
+
+    // Recording: another instance (as the floating window or a hotkey would) engages the
+    // slot through the session's ramp channel while the host records the lane.
+    auto recorded = hostVintaroWithChain (setUp);
+    ASSERT_NE (recorded, nullptr);
+    recorded->prepareToPlay (48000.0, 128);
+    LaneRecorder lane;
+    recorded->getParameters()[0]->addListener (&lane);
+    VintaroAudioProcessor elsewhere;
+    const auto performance = runUntilEngaged (*recorded, [&] (int b) {
+        if (b == 10)
+            elsewhere.setRampEngagedByKey (key, true);
+    });
+    const int engagedAt = firstWetBlock (performance);
+    ASSERT_GE (engagedAt, 10);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.size() >= 3; }, 2000));
+    EXPECT_EQ (lane.events.joinIntoString (" "), "begin 1 end"); // once: nothing came back
+    EXPECT_FLOAT_EQ (performance.back().getSample (0, 127), 0.375f);
+    recorded->getParameters()[0]->removeListener (&lane);
+    recorded->releaseResources();
+
+    // Replay: the host sets the recorded value at the block the performance engaged in.
+    auto replayed = hostVintaroWithChain (setUp);
+    ASSERT_NE (replayed, nullptr);
+    replayed->prepareToPlay (48000.0, 128);
+    const auto replay = runUntilEngaged (*replayed, [&] (int b) {
+        if (b == engagedAt)
+            replayed->getParameters()[0]->setValue (1.0f);
+    });
+    ASSERT_EQ (firstWetBlock (replay), engagedAt);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (replay[(size_t) engagedAt].getSample (c, i), performance[(size_t) engagedAt].getSample (c, i)) << i;
+    replayed->releaseResources();
 }
 
 TEST (PluginHost, MidiFromTheHostReachesASlotOfTheChain)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AudioRenderer.h"
+#include "ChainModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+
+/** The parameters a host sees besides bypass, whose IDs never change (projects automate
+    them): "渐变 1" … "渐变 16" (ramp01 … ramp16), on or off, engaging the armed slot that has
+    that ramp number; "宏 1" … "宏 16" (macro01 … macro16), 0..1.
+
+    A host's change of a ramp parameter is applied by the audio thread at the start of the
+    next block, so a replayed automation engages to the block; the bound partner follows from
+    the message thread. A ramp engaged or disengaged anywhere else moves its parameter from
+    the audio thread in the block it happens (hosts receive it with the block), then the
+    message thread wraps it in a gesture, so automation-write records the performance. The
+    host's echo of what was announced is recognised and never loops back.
+
+    Threads: parameterValueChanged on whichever thread the host sets values (lock-free: one
+    atomic request per number); blockStarting on the audio thread under the chain lock; the
+    timer, afterRestore and the constructor on the message thread. */
+class HostParameters : public AudioRenderer::BlockObserver,
+                       private juce::AudioProcessorParameter::Listener,
+                       private juce::Timer
+{
+public:
+    static constexpr int numMacros = 16;
+
+    /** followPartner(index, engage): the slot at index was engaged or disengaged by the host. */
+    HostParameters (juce::AudioProcessor& owner, ChainModel& chain, std::function<void (int, bool)> followPartner);
+    ~HostParameters() override;
+
+    static juce::String rampParameterId (int number);
+    static juce::String macroParameterId (int number);
+    juce::AudioParameterBool& rampParameter (int number) { return *ramps[(size_t) number - 1]; }
+    juce::AudioParameterFloat& macroParameter (int number) { return *macros[(size_t) number - 1]; }
+
+    /** Audio thread, under the chain lock, after the ramp channel's commands and before the
+        slots run: applies the host's requests, announces what changed elsewhere. */
+    void blockStarting (std::vector<ChainSlot>& slots) noexcept override;
+    /** Message thread, after a restore: the ramp parameters show the restored states, and
+        host values that contradict them before the next block are stale, not commands. */
+    void afterRestore();
+
+private:
+    static constexpr int numRamps = ChainSlot::numRampNumbers;
+    static constexpr juce::uint32 echoWindowMs = 250;
+
+    ChainModel& chain;
+    std::function<void (int, bool)> followPartner;
+    std::array<juce::AudioParameterBool*, numRamps> ramps {};
+    std::array<juce::AudioParameterFloat*, numMacros> macros {};
+
+    // Host requests: -1 none, else 0 or 1; pendingMask has a bit per waiting request.
+    std::array<std::atomic<int>, numRamps> requests;
+    std::atomic<juce::uint32> pendingMask { 0 };
+    // Engagements the host made, for the partner to follow: -1 none, else 0 or 1.
+    std::array<std::atomic<int>, numRamps> hostEngaged;
+    // What was last announced to the host and when (ms counter), to know its echo.
+    std::array<std::atomic<int>, numRamps> announced;
+    std::array<std::atomic<juce::uint32>, numRamps> announcedAtMs;
+    std::atomic<bool> restoreGuard { false };
+    // Audio thread only: the engaged numbers as last announced (bit n - 1 for number n).
+    juce::uint32 reportedMask = 0;
+    // Message thread only: the state each number's last gesture (or the host) left.
+    std::array<bool, numRamps> gestured {};
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    void timerCallback() override;
+    int rampIndexOf (int parameterIndex) const;
+    void applyRequests (std::vector<ChainSlot>& slots, bool guarded) noexcept;
+    static juce::uint32 engagedMask (const std::vector<ChainSlot>& slots) noexcept;
+    void announce (int number, bool engaged, bool asGesture);
+
+    JUCE_DECLARE_NON_COPYABLE (HostParameters)
+};
