@@ -69,6 +69,14 @@ void ChainSlotRowComponent::updateFadeButton (bool armed)
     fadeButton.repaint();
 }
 
+void ChainSlotRowComponent::setRampNumber (int number)
+{
+    if (number == rampNumber)
+        return;
+    rampNumber = number;
+    repaint (fadeButton.getBounds().expanded (4));
+}
+
 void ChainSlotRowComponent::setRampActive (bool active)
 {
     if (active == rampActive)
@@ -180,6 +188,17 @@ void ChainSlotRowComponent::resized()
     nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (placeholderLook() ? 50 : showsFigures() ? figuresWidth : 0)), juce::jmax (0, getHeight() - 4));
     if (renameEditor != nullptr)
         renameEditor->setBounds (nameLabel.getBounds());
+}
+
+void ChainSlotRowComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (rampNumber <= 0 || ! fadeEnabled)
+        return;
+    // A small number at the "●"'s upper right, as an index to its host parameter.
+    const auto corner = fadeButton.getBounds().withTrimmedLeft (fadeButton.getWidth() - 10).withHeight (10).translated (3, -2);
+    g.setColour (normalName);
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    g.drawText (juce::String (rampNumber), corner, juce::Justification::centred, false);
 }
 
 juce::Rectangle<int> ChainSlotRowComponent::getFiguresArea() const

@@ -46,6 +46,10 @@ public:
 
     /** The armed state from the processor. */
     void updateFadeButton (bool armed);
+    /** The host parameter "渐变 N" that reaches this armed slot (0: none), drawn small at the
+        "●". */
+    void setRampNumber (int number);
+    int getRampNumber() const { return rampNumber; }
     /** Whether the slot's effect is heard now (current mix above 0.001). */
     void setRampActive (bool active);
     void setMissing (bool isMissing);
@@ -65,6 +69,7 @@ public:
     juce::Rectangle<int> getFiguresArea() const;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -83,6 +88,7 @@ private:
     bool missing = false;
     bool crashed = false;
     bool tooSlow = false;
+    int rampNumber = 0;
     juce::String latencyText, loadText;
     juce::Label nameLabel;
     std::unique_ptr<juce::TextEditor> renameEditor;

@@ -196,6 +196,8 @@ private:
     void destroyPluginEditorWindow();
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);
     void applyRowMenuChoice (int result, int slotUid, bool wasSandboxed);
+    static constexpr int rampNumberItemBase = 100;
+    juce::PopupMenu rampNumberMenu (int index);
     static constexpr int focusWaitTries = 20, focusWaitMs = 25;
     void startRenamingSlot (int slotUid, int triesLeft);
     void moveSlotTo (int from, int to);

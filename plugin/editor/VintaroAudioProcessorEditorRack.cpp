@@ -34,6 +34,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setMissing (processor.isSlotMissing (i));
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        row->setRampNumber (processor.getSlotRampNumber (i));
         showFigures (*row);
         setUpRow (*row);
         addAndMakeVisible (*row);
@@ -95,6 +96,7 @@ void VintaroAudioProcessorEditor::refreshRows()
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        row->setRampNumber (processor.getSlotRampNumber (i));
         showFigures (*row);
     }
     // A sandbox's editor window closes in its own process (or with the sandbox).
@@ -129,6 +131,8 @@ void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> s
     menu.addItem (3, str (sandboxed ? UiText::runInHost : UiText::runInSandbox));
     if (processor.isSlotCrashed (index))
         menu.addItem (4, str (UiText::reloadSlot));
+    if (processor.isSlotFadeEnabled (index))
+        menu.addSubMenu (str (UiText::rampNumberMenu), rampNumberMenu (index));
     menu.addSeparator();
     menu.addItem (2, str (u8"移除"));
     // The chain may change while the menu is open (a host's undo, a restore, another
@@ -156,6 +160,24 @@ void VintaroAudioProcessorEditor::applyRowMenuChoice (int result, int slotUid, b
         setSlotSandboxedFromMenu (index, ! wasSandboxed); // what the item said when it was chosen
     else if (result == 4)
         reloadSlotFromMenu (index);
+    else if (result > rampNumberItemBase && result <= rampNumberItemBase + 16)
+        processor.setSlotRampNumber (index, result - rampNumberItemBase);
+}
+
+juce::PopupMenu VintaroAudioProcessorEditor::rampNumberMenu (int index)
+{
+    // The host's "渐变 N" parameters; a number another slot has says whose it is (choosing it
+    // swaps the two).
+    juce::PopupMenu numbers;
+    const int own = processor.getSlotRampNumber (index);
+    for (int n = 1; n <= 16; ++n)
+    {
+        auto text = str (UiText::rampParameterHead) + juce::String (n);
+        if (const int holder = processor.findSlotByRampNumber (n); holder >= 0 && holder != index)
+            text << str (u8"（") << processor.getSlotDisplayName (holder) << str (u8"）");
+        numbers.addItem (rampNumberItemBase + n, text, true, n == own);
+    }
+    return numbers;
 }
 
 void VintaroAudioProcessorEditor::startRenamingSlot (int slotUid, int triesLeft)

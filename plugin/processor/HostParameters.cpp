@@ -18,7 +18,7 @@ HostParameters::HostParameters (juce::AudioProcessor& owner, ChainModel& c, std:
     for (int n = 1; n <= numRamps; ++n)
     {
         auto ramp = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { rampParameterId (n), 1 },
-                                                                UiText::str (u8"渐变 ") + juce::String (n), false);
+                                                                UiText::str (UiText::rampParameterHead) + juce::String (n), false);
         ramps[(size_t) n - 1] = ramp.get();
         ramp->addListener (this);
         owner.addParameter (ramp.release());

@@ -240,6 +240,7 @@ public:
     /** The ramp and macro parameters the host sees. */
     HostParameters& getHostParameters() { return hostParameters; }
     int getSlotRampNumber (int index) const { return chain.getRampNumber (index); }
+    int findSlotByRampNumber (int number) const { return chain.findSlotByRampNumber (number); }
     bool setSlotRampNumber (int index, int number);
 
 private:

@@ -471,6 +471,39 @@ TEST_F (ChainRackTest, EachRowShowsItsLatencyAndItsShareOfTheBlockPeriodInFullIn
     }
 }
 
+TEST_F (ChainRackTest, AnArmedRowShowsItsHostParameterNumberAndItsMenuSwapsIt)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (2);
+    processor().setSlotFadeEnabled (0, true);
+    processor().setSlotFadeEnabled (1, true);
+    session->open();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).getRampNumber() == 1 && row (1).getRampNumber() == 2; }));
+
+    session->click (row (0).getMenuButton());
+    const auto items = EditorSession::openMenuItems();
+    ASSERT_EQ (items.size(), 4); // rename, sandbox, host parameter, remove
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
+    EditorSession::settle (600);
+    const auto numbers = EditorSession::openMenuItems ("rack-row-menu-ramp-number");
+    ASSERT_EQ (numbers.size(), 16);
+    EditorSession::chooseMenuItem (*numbers[1]); // "渐变 2（B）": taken, so the two swap
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return row (0).getRampNumber() == 2 && row (1).getRampNumber() == 1; }, 3000));
+    EXPECT_EQ (processor().getSlotRampNumber (0), 2);
+
+    if (DesktopInput::hasWindowManager())
+    {
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
+        const auto shot = session->screenshot ("rack-ramp-numbers");
+#if ! JUCE_WINDOWS
+        // Wine's screen read-back may still show an earlier frame; the numbers are asserted above.
+        const auto button = editor().getLocalArea (&row (0), row (0).getFadeButton().getBounds());
+        const juce::Rectangle<int> corner (button.getRight() - 7, button.getY() - 2, 10, 10);
+        EXPECT_GT (PixelChecks::countInkColumns (shot, corner), 2); // the small "2"
+#endif
+    }
+}
+
 TEST_F (ChainRackTest, ASandboxedPluginsEditorOpensAsAWindowOfItsSandbox)
 {
     SKIP_WITHOUT_DESKTOP();

@@ -14,7 +14,13 @@ TEST (ProcessorShell, IdentityTowardsHosts)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Vintaro 1.2");
-    EXPECT_TRUE (processor.getParameters().isEmpty());
+    // Ramps, then macros; hosts add their bypass.
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 32);
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[0])->paramID, "ramp01");
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[15])->paramID, "ramp16");
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[16])->paramID, "macro01");
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[31])->paramID, "macro16");
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
