@@ -120,7 +120,32 @@ void BM_HostedVintaroChain (benchmark::State& state)
     processRepeatedly (state, *vintaro, blockSize);
 }
 
+/** A host automating all 32 ramp and macro parameters in every block (new values each
+    time), against BM_HostedVintaroChain: what the parameters cost when a host drives them. */
+void BM_HostedVintaroChainAutomated (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto vintaro = hostVintaroWithGainChain (blockSize);
+    if (vintaro == nullptr || ! allSlotsProcess (*vintaro, blockSize))
+        return state.SkipWithError ("the hosted Vintaro does not run its 8 gain slots");
+    auto parameters = vintaro->getParameters();
+    parameters.removeLast(); // the bypass is not the host's to automate here
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int block = 0;
+    for (auto _ : state)
+    {
+        ++block;
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue ((float) ((block + i) % 7) / 6.0f);
+        fillSignal (buffer);
+        vintaro->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 BENCHMARK (BM_HostedVintaroEmpty)->Arg (64)->Arg (512);
 BENCHMARK (BM_HostedPassThrough)->Arg (64)->Arg (512);
 BENCHMARK (BM_HostedVintaroChain)->Arg (64)->Arg (512);
+BENCHMARK (BM_HostedVintaroChainAutomated)->Arg (64)->Arg (512);
 } // namespace

@@ -98,10 +98,18 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         firstBlockSeen = true;
 
     const juce::ScopedLock sl (chain.getChainLock());
-    waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
-    router.exchange (chain.slotsForAudio());
+    auto& slots = chain.slotsForAudio();
+    router.exchange (slots);
     if (blockObserver != nullptr)
-        blockObserver->blockStarting (chain.slotsForAudio());
+        blockObserver->blockStarting (slots);
+    if (slots.empty())
+    {
+        // Nothing to run: no position to ask, no sandbox to wait for.
+        if (foldToMono)
+            SlotMixer::foldToMono (buffer);
+        return;
+    }
+    waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
 
     if (foldToMono)
         SlotMixer::foldToMono (buffer);

@@ -127,6 +127,11 @@ void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void VintaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
+    // Hosts' wrappers say it before every block: only a change, or a changed chain, is passed on.
+    const int generation = chain.getGeneration();
+    if (isNonRealtime == juce::AudioProcessor::isNonRealtime() && generation == nonRealtimeGeneration.load())
+        return;
+    nonRealtimeGeneration = generation;
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
     const juce::ScopedLock sl (getCallbackLock());
     for (auto& slot : chain.slotsForAudio())

@@ -262,6 +262,8 @@ private:
     /** Read by posted callbacks that refer to this processor; false from the destructor on. */
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
+    /** The chain generation whose plug-ins were last told the offline mode. */
+    std::atomic<int> nonRealtimeGeneration { -1 };
     juce::File sandboxProgram;
 
     PluginLoader::Settings loadSettings() const;

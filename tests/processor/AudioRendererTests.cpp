@@ -161,6 +161,14 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
             EXPECT_GT (state.getSize(), 0u);
         }
     });
+    // The host's automation of the armed slot's ramp parameter, from yet another thread.
+    std::thread automation ([&] {
+        for (int i = 0; ! done; ++i)
+        {
+            processor.getHostParameters().rampParameter (1).setValueNotifyingHost ((float) (i % 2));
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
 
     // The message thread starts and stops fades, edits settings and reads the shares and the
     // slots' processing times.
@@ -178,6 +186,7 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
     }
     done = true;
     audio.join();
+    automation.join();
     // A save in flight is served by this (the message) thread.
     std::atomic<bool> joined { false };
     std::thread joiner ([&] { host.join(); joined = true; });
