@@ -336,8 +336,13 @@ TEST (PluginHost, ARampEngagedElsewhereIsAGestureOnItsParameterAndAReplayEngages
     });
     const int engagedAt = firstWetBlock (performance);
     ASSERT_GE (engagedAt, 10);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.size() >= 3; }, 2000));
-    EXPECT_EQ (lane.events.joinIntoString (" "), "begin 1 end"); // once: nothing came back
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.joinIntoString (" ").endsWith ("begin 1 end"); }, 2000))
+        << lane.events.joinIntoString (" ");
+    // One engage, nothing came back. (Where this test's thread is also the plug-in's message
+    // thread, as on Windows, the block's own value reaches the lane once more, before the
+    // gesture; a host's audio thread never is.)
+    EXPECT_FALSE (lane.events.contains ("0")) << lane.events.joinIntoString (" ");
+    EXPECT_LE (lane.events.size(), 4);
     EXPECT_FLOAT_EQ (performance.back().getSample (0, 127), 0.375f);
     recorded->getParameters()[0]->removeListener (&lane);
     recorded->releaseResources();
