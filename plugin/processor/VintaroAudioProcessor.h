@@ -31,6 +31,8 @@
     | appending slots, importing, reviving placeholders      | SlotAssembler        |
     | processBlock: ramps, mixing, long blocks, play head    | AudioRenderer, SlotMixer |
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
+    | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
+    | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
     | ramp commands, partners, the session-wide channel      | RampRouter           |
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
@@ -44,7 +46,8 @@
       the 500 ms timer (revival, ramp-channel upkeep, slot names, the first-block trace, the
       kept host state), posted callbacks (hotkey presses, latency updates, scan completion).
     - Audio thread: processBlock only, holding the chain lock for the whole block; it never
-      allocates, logs or waits for anything else.
+      allocates, logs or waits for anything else. Hosts may also set the ramp parameters from
+      it or any other thread (HostParameters queues them lock-free).
     - Host threads: getStateInformation and setStateInformation are moved to the message
       thread with a bounded wait (HostStateExchange); prepareToPlay and releaseResources take
       the chain lock.
