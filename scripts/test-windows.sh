@@ -5,8 +5,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-windows"
 
+source "$root/scripts/stage-times.sh"
 if [ "${1:-}" != "--on-display" ]; then
+  bash "$root/scripts/install-windows-deps.sh" >/dev/null
+  stage_done "Windows dependencies"
   bash "$root/scripts/build-windows.sh" "$build"
+  stage_done "Windows build"
   # Wine's Core Audio talks to a sound server: the run's own unless the caller has one.
   if [ -z "${VINTARO_TEST_SINK:-}" ]; then
     sound="$(mktemp -d)"
@@ -39,10 +43,13 @@ run_tests() {
 
 # Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X
 # server with a window manager.
+status=0
 if [ "${1:-}" = "--on-display" ]; then
-  run_tests
+  run_tests || status=$?
 elif [ -n "${DISPLAY:-}" ]; then
-  bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
+  bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display || status=$?
 else
-  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
+  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display || status=$?
 fi
+[ "${1:-}" = "--on-display" ] || stage_done "Windows tests"
+exit $status

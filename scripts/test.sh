@@ -5,8 +5,15 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 
+# Each stage's wall and processor time, printed at the end (the Windows script adds its own).
+export VINTARO_STAGE_LOG="${VINTARO_STAGE_LOG:-$(mktemp)}"
+: > "$VINTARO_STAGE_LOG"
+source "$root/scripts/stage-times.sh"
+
 bash "$root/scripts/install-deps.sh"
+stage_done "set-up"
 bash "$root/scripts/build.sh" "$build"
+stage_done "Linux build"
 
 # A sound server of the run's own, for the system-sound capture tests of both builds.
 sound="$(mktemp -d)"
@@ -26,13 +33,20 @@ failed_stages=()
     bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
   fi
 ) || { status=$?; failed_stages+=("Linux tests"); }
+stage_done "Linux tests"
 
 if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
   bash "$root/scripts/test-windows.sh" || { status=$?; failed_stages+=("Windows tests"); }
+  stage_skip # its dependencies, build and tests are timed inside
 fi
 
 # What users install: packed, unpacked elsewhere and used from there.
-bash "$root/scripts/package.sh" && bash "$root/scripts/test-package.sh" || { status=$?; failed_stages+=("packages"); }
+# The Windows runs inside the package tests are part of this stage, not entries of their own.
+VINTARO_STAGE_LOG= bash "$root/scripts/package.sh" && VINTARO_STAGE_LOG= bash "$root/scripts/test-package.sh" \
+  || { status=$?; failed_stages+=("packages"); }
+stage_done "packages"
+
+stage_report
 
 # The last lines of a long log say what failed.
 for stage in "${failed_stages[@]}"; do
