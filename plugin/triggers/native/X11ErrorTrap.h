@@ -20,7 +20,11 @@ public:
 
     ~X11ErrorTrap()
     {
-        XSetErrorHandler (previous);
+        // A handler installed while the trap lived (the framework installs its own when its
+        // window system starts, hosts install theirs) stays: putting the older one back would
+        // leave Xlib's default, which ends the process at the next error.
+        if (const auto current = XSetErrorHandler (previous); current != &handle)
+            XSetErrorHandler (current);
         trapped = nullptr;
     }
 
