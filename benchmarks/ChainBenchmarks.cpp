@@ -5,6 +5,7 @@
 // Vst3InterfaceBenchmarks.cpp too.
 #include "plugin/processor/CycleClock.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
+#include "BlockLoop.h"
 #include "support/TestPlugins.h"
 
 #include <benchmark/benchmark.h>
@@ -15,13 +16,6 @@ namespace
 {
 constexpr int numSlots = 8;
 constexpr double sampleRate = 48000.0;
-
-void fillSignal (juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int s = 0; s < buffer.getNumSamples(); ++s)
-            buffer.setSample (c, s, 0.1f * (float) ((s + c) % 7));
-}
 
 /** What a host hands every plug-in it runs: tempo and position. */
 class HostPlayHead : public juce::AudioPlayHead
@@ -36,19 +30,6 @@ public:
         return info;
     }
 };
-
-/** The measured loop: the signal, then one block through the processor. */
-void runBlocks (benchmark::State& state, VintaroAudioProcessor& processor, int blockSize)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-}
 
 std::unique_ptr<VintaroAudioProcessor> makeChain (int blockSize, bool fadedOut)
 {

@@ -4,6 +4,7 @@
 // hosted directly, BM_DirectSeries (targets: 1.2 at 64 samples, 1.08 at 512). The ratios are
 // printed at the end; on a busy machine run with --benchmark_repetitions.
 #include "plugin/processor/VintaroAudioProcessor.h"
+#include "BlockLoop.h"
 #include "support/TestPlugins.h"
 
 #include <benchmark/benchmark.h>
@@ -14,13 +15,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int numSlots = 8;
-
-void fillSignal (juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int s = 0; s < buffer.getNumSamples(); ++s)
-            buffer.setSample (c, s, 0.1f * (float) ((s + c) % 7));
-}
 
 std::unique_ptr<juce::AudioPluginInstance> hostBundle (const juce::File& bundle, int blockSize)
 {
@@ -81,25 +75,13 @@ std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSi
     return vintaro;
 }
 
-void processRepeatedly (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        fillSignal (buffer);
-        instance.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-}
-
 void BM_HostedVintaroEmpty (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     auto vintaro = hostBundle (TestPlugins::vintaroBundle(), blockSize);
     if (vintaro == nullptr)
         return state.SkipWithError ("the Vintaro bundle did not load");
-    processRepeatedly (state, *vintaro, blockSize);
+    runBlocks (state, *vintaro, blockSize);
 }
 
 void BM_HostedPassThrough (benchmark::State& state)
@@ -108,7 +90,7 @@ void BM_HostedPassThrough (benchmark::State& state)
     auto passThrough = hostBundle (juce::File (VINTARO_PASSTHROUGH_BUNDLE), blockSize);
     if (passThrough == nullptr)
         return state.SkipWithError ("the pass-through bundle did not load");
-    processRepeatedly (state, *passThrough, blockSize);
+    runBlocks (state, *passThrough, blockSize);
 }
 
 void BM_HostedVintaroChain (benchmark::State& state)
@@ -117,7 +99,7 @@ void BM_HostedVintaroChain (benchmark::State& state)
     auto vintaro = hostVintaroWithGainChain (blockSize);
     if (vintaro == nullptr || ! allSlotsProcess (*vintaro, blockSize))
         return state.SkipWithError ("the hosted Vintaro does not run its 8 gain slots");
-    processRepeatedly (state, *vintaro, blockSize);
+    runBlocks (state, *vintaro, blockSize);
 }
 
 /** A host automating all 32 ramp and macro parameters in every block (new values each

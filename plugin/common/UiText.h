@@ -93,6 +93,7 @@ inline constexpr const char* alignOff = u8"延迟对齐：关";
 inline constexpr const char* totalLatencyHead = u8"总延迟 ";
 inline constexpr const char* rampNumberMenu = u8"宿主参数";
 inline constexpr const char* rampParameterHead = u8"渐变 ";
+inline constexpr const char* macroParameterHead = u8"宏 ";
 inline constexpr const char* slotLatencyTipHead = u8"延迟：";
 inline constexpr const char* samplesUnit = u8" 采样";
 inline constexpr const char* slotLoadTipHead = u8"处理：每块 ";

@@ -122,6 +122,14 @@ void ChainSlotRowComponent::applyPlaceholderLook()
 
 void ChainSlotRowComponent::setFigures (int latencySamples, double sampleRate, const SlotLoadMeter::Figure& load)
 {
+    // The timer calls this every tick; the figures change a few times a second at most.
+    if (latencySamples == shownLatencySamples && sampleRate == shownSampleRate && load.known == shownLoad.known
+        && load.microsecondsPerBlock == shownLoad.microsecondsPerBlock && load.shareOfPeriod == shownLoad.shareOfPeriod)
+        return;
+    shownLatencySamples = latencySamples;
+    shownSampleRate = sampleRate;
+    shownLoad = load;
+
     const double ms = latencySamples * 1000.0 / juce::jmax (1.0, sampleRate);
     auto newLatency = latencySamples > 0 ? shortNumber (ms) + " ms" : juce::String();
     auto newLoad = load.known ? shortNumber (load.shareOfPeriod * 100.0) + "%" : juce::String();

@@ -90,6 +90,9 @@ private:
     bool tooSlow = false;
     int rampNumber = 0;
     juce::String latencyText, loadText;
+    int shownLatencySamples = -1;
+    double shownSampleRate = 0.0;
+    SlotLoadMeter::Figure shownLoad;
     juce::Label nameLabel;
     std::unique_ptr<juce::TextEditor> renameEditor;
     juce::TextButton fadeButton { juce::CharPointer_UTF8 ("\xe2\x97\x8f") };

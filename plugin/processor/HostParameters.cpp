@@ -30,7 +30,7 @@ HostParameters::HostParameters (juce::AudioProcessor& owner, ChainModel& c, std:
     for (int n = 1; n <= numMacros; ++n)
     {
         auto macro = std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { macroParameterId (n), 1 }, UiText::str (u8"宏 ") + juce::String (n), juce::NormalisableRange<float> (0.0f, 1.0f),
+            juce::ParameterID { macroParameterId (n), 1 }, UiText::str (UiText::macroParameterHead) + juce::String (n), juce::NormalisableRange<float> (0.0f, 1.0f),
             0.0f, juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float v, int) {
                 return juce::String (juce::roundToInt (v * 100.0f)) + "%";
             }).withValueFromStringFunction ([] (const juce::String& text) {
