@@ -1,6 +1,7 @@
 #include "SlotHostWorker.h"
 
 #include "plugin/hosting/PluginLoader.h"
+#include "plugin/processor/MacroTarget.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxBlock.h"
 
@@ -180,7 +181,8 @@ void SlotHostWorker::describeLoaded (SandboxPayloadWriter& out, const juce::Stri
             .writeInt (p->getNumSteps())
             .writeBool (p->isDiscrete())
             .writeBool (p->isBoolean())
-            .writeString (p->getCurrentValueAsText());
+            .writeString (p->getCurrentValueAsText())
+            .writeString (MacroTarget::idOf (*p)); // what the host's macros keep
     }
 }
 
@@ -237,9 +239,9 @@ void SlotHostWorker::setParameter (SandboxPayloadReader& in)
     if (plugin == nullptr || ! in.ok() || ! juce::isPositiveAndBelow (index, plugin->getParameters().size()))
         return;
     // The host knows this value already: not echoed back.
-    applyingHostChange = true;
+    applyingHostIndex = index;
     plugin->getParameters()[index]->setValue (juce::jlimit (0.0f, 1.0f, value));
-    applyingHostChange = false;
+    applyingHostIndex = -1;
     reportedValues[(size_t) index] = value;
     noteParameterMoved();
 }
@@ -277,7 +279,7 @@ void SlotHostWorker::showEditor (bool show)
 //============================================================================== the plug-in's own changes
 void SlotHostWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    if (applyingHostChange.load() || ! juce::isPositiveAndBelow (index, (int) reportedValues.size()))
+    if (index == applyingHostIndex.load() || ! juce::isPositiveAndBelow (index, (int) reportedValues.size()))
         return;
     // Parameters travel as parameters: the host keeps their values and hands them to a
     // reloaded sandbox, so a plug-in moving its own (meters) costs no state.

@@ -43,7 +43,10 @@ private:
     std::vector<std::atomic<float>> reportedValues;
     std::unique_ptr<std::atomic<bool>[]> parameterDirty;
     std::atomic<bool> anyParameterDirty { false }, latencyDirty { false }, stateDirty { false };
-    std::atomic<bool> applyingHostChange { false }, parametersMoved { false };
+    /** The parameter the host is setting now (-1: none): its echo is not sent back, while
+        parameters the plug-in links to it still are. */
+    std::atomic<int> applyingHostIndex { -1 };
+    std::atomic<bool> parametersMoved { false };
     std::atomic<juce::uint32> lastParameterMoveMs { 0 };
     juce::uint32 lastStateSentMs = 0, statePauseMs = 0;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -90,6 +90,17 @@ bool AudioRenderer::takeFirstBlockSeen() noexcept
     return true;
 }
 
+void AudioRenderer::addBlockObserver (BlockObserver& observer) noexcept
+{
+    for (auto& place : blockObservers)
+        if (place == nullptr)
+        {
+            place = &observer;
+            return;
+        }
+    jassertfalse; // more observers than places
+}
+
 void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
                              bool foldToMono)
 {
@@ -100,8 +111,9 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const juce::ScopedLock sl (chain.getChainLock());
     auto& slots = chain.slotsForAudio();
     router.exchange (slots);
-    if (blockObserver != nullptr)
-        blockObserver->blockStarting (slots);
+    for (auto* observer : blockObservers)
+        if (observer != nullptr)
+            observer->blockStarting (slots, midi);
     if (slots.empty())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.

@@ -4,6 +4,8 @@
 #include "RampRouter.h"
 #include "plugin/sandbox/SandboxWaitBudget.h"
 
+#include <array>
+
 /** Runs the host's block through the chain: ramp-channel exchange, mono folding, and each
     slot's plug-in mixed back by its wet share. Host blocks longer than announced are cut
     into announced-size pieces, so the audio thread never grows a buffer; the host's play
@@ -23,7 +25,7 @@ public:
     struct BlockObserver
     {
         virtual ~BlockObserver() = default;
-        virtual void blockStarting (std::vector<ChainSlot>& slots) noexcept = 0;
+        virtual void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept = 0;
     };
 
     AudioRenderer (ChainModel& chain, RampRouter& router);
@@ -44,8 +46,8 @@ public:
     /** Whether each slot's time is measured (only while its figures are shown). Any thread. */
     void setMeasuringLoad (bool shouldMeasure) noexcept { measuringLoad = shouldMeasure; }
 
-    /** Before the first block. */
-    void setBlockObserver (BlockObserver* observer) noexcept { blockObserver = observer; }
+    /** Before the first block; observers are told in the order they were added. */
+    void addBlockObserver (BlockObserver& observer) noexcept;
 
     /** Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
@@ -77,7 +79,7 @@ private:
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
-    BlockObserver* blockObserver = nullptr;
+    std::array<BlockObserver*, 4> blockObservers {};
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;

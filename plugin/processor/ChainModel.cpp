@@ -101,7 +101,7 @@ void ChainModel::adoptInstance (int index, std::unique_ptr<juce::AudioPluginInst
         const juce::ScopedLock structure (structureLock);
         const juce::ScopedLock sl (chainLock);
         auto& slot = slots[(size_t) index];
-        slot.instance = std::move (instance);
+        slot.setInstance (std::move (instance));
         slot.pluginUid = description.uniqueId;
         slot.pluginName = description.name;
         slot.missing = false;
@@ -119,7 +119,9 @@ std::unique_ptr<juce::AudioPluginInstance> ChainModel::replaceInstance (int inde
         const juce::ScopedLock structure (structureLock);
         const juce::ScopedLock sl (chainLock);
         auto& slot = slots[(size_t) index];
-        std::swap (slot.instance, instance);
+        auto old = std::move (slot.instance);
+        slot.setInstance (std::move (instance));
+        instance = std::move (old);
         slot.sandboxed = sandboxed;
         if (beforeSlotVisible)
             beforeSlotVisible (slot);
@@ -232,6 +234,19 @@ void ChainModel::setFadeEnabled (int index, bool on)
         slot.requestRamp (0.0f, slot.fadeOutMs);
     else
         slot.requestRamp (1.0f, slot.fadeInMs);
+}
+
+NoteTrigger ChainModel::getNoteTrigger (int index) const
+{
+    const juce::ScopedLock sl (chainLock);
+    return isValidIndex (index) ? slots[(size_t) index].noteTrigger : NoteTrigger();
+}
+
+void ChainModel::setNoteTrigger (int index, const NoteTrigger& trigger)
+{
+    const juce::ScopedLock sl (chainLock);
+    if (isValidIndex (index))
+        slots[(size_t) index].noteTrigger = trigger;
 }
 
 int ChainModel::getRampNumber (int index) const { return isValidIndex (index) ? slots[(size_t) index].rampNumber : 0; }

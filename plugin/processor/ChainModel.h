@@ -99,6 +99,9 @@ public:
     /** Under the chain lock: armed slots keep their distinct valid numbers, the others lose
         theirs, armed slots without one get the lowest free ones in chain order. */
     void settleRampNumbers();
+    /** Read under the chain lock: the audio thread writes a learnt note. */
+    NoteTrigger getNoteTrigger (int index) const;
+    void setNoteTrigger (int index, const NoteTrigger& trigger);
     /** Engages or disengages an armed slot's ramp here; false when it is not armed. */
     bool requestEngaged (int index, bool engage);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MacroTarget.h"
+#include "NoteTrigger.h"
 #include "SlotDelayLine.h"
 #include "SlotLoadMeter.h"
 #include "plugin/triggers/HotkeyCombo.h"
@@ -86,6 +88,13 @@ struct ChainSlot
     MovableAtomic<bool> rampEngaged { false };
     /** The host parameter that engages this armed slot's ramp: 1..numRampNumbers, 0 for none. */
     int rampNumber = 0;
+    /** Host macros that move parameters of this slot's plug-in; a placeholder keeps them. */
+    std::vector<MacroTarget> macroTargets;
+    /** The MIDI note that engages this slot's ramp (set by the audio thread when learnt). */
+    NoteTrigger noteTrigger;
+    /** An engage made on the audio thread (a note) for the bound partner to follow, from the
+        message thread: -1 none, else 0 or 1. */
+    MovableAtomic<int> partnerFollow { -1 };
     int lastCommandSeq = 0;
     bool commandSeqSynced = false;
     /** The slot's input delayed by its plug-in's latency (alignDelay samples, set with the
@@ -97,6 +106,18 @@ struct ChainSlot
     /** Placeholder revival: failed attempts so far and when the next may run (ms counter). */
     int reviveFailures = 0;
     juce::uint32 nextReviveMs = 0;
+
+    /** Under the chain lock: a new instance for the slot (or none); the macro targets are
+        looked up again in it. */
+    void setInstance (std::unique_ptr<juce::AudioPluginInstance> newInstance) noexcept
+    {
+        instance = std::move (newInstance);
+        for (auto& target : macroTargets)
+        {
+            target.parameter = nullptr;
+            target.lookedUp = false;
+        }
+    }
 
     /** Under the chain lock: asks the audio path to move currentMix to target over ms (0 = at once). */
     void requestRamp (float target, double ms) noexcept

@@ -76,7 +76,7 @@ void HostParameters::parameterValueChanged (int parameterIndex, float newValue)
     pendingMask.fetch_or (1u << i);
 }
 
-void HostParameters::blockStarting (std::vector<ChainSlot>& slots) noexcept
+void HostParameters::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
 {
     const bool guarded = restoreGuard.load (std::memory_order_relaxed);
     if (pendingMask.load (std::memory_order_relaxed) != 0)

@@ -40,7 +40,9 @@ public:
 
     /** Audio thread, under the chain lock, after the ramp channel's commands and before the
         slots run: applies the host's requests, announces what changed elsewhere. */
-    void blockStarting (std::vector<ChainSlot>& slots) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
+    /** The macros' parameters, for whoever moves their targets. */
+    const std::array<juce::AudioParameterFloat*, numMacros>& getMacros() const noexcept { return macros; }
     /** Message thread, after a restore: the ramp parameters show the restored states, and
         host values that contradict them before the next block are stale, not commands. */
     void afterRestore();

@@ -30,6 +30,8 @@ SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
         r.fadeInMs = slot.fadeInMs;
         r.fadeOutMs = slot.fadeOutMs;
         r.sandboxed = slot.sandboxed;
+        r.macroTargets = slot.macroTargets;
+        r.noteTrigger = slot.noteTrigger;
     }
     std::tie (r.startHotkey, r.stopHotkey) = hotkeys.read (slot);
 
@@ -149,6 +151,8 @@ ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
     slot.fadeEnabled = record.fadeEnabled;
     slot.rampEngaged = record.fadeEnabled && record.rampEngaged;
     slot.rampNumber = record.rampNumber; // checked once the whole chain is in
+    slot.macroTargets = record.macroTargets;
+    slot.noteTrigger = record.noteTrigger;
     slot.fadeInMs = ChainSlot::clampFadeMs (record.fadeInMs);
     slot.fadeOutMs = ChainSlot::clampFadeMs (record.fadeOutMs);
     // The saved ramp state holds from the first sample: no fade in or out on restore.

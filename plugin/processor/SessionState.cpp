@@ -58,6 +58,48 @@ HotkeyCombo SessionState::hotkeyFromText (const juce::String& text)
 
 namespace
 {
+constexpr const char* macroTargetTag = "MacroTarget";
+constexpr int maxParameterIdLength = 256;
+
+std::vector<MacroTarget> readMacroTargets (const juce::XmlElement& e)
+{
+    std::vector<MacroTarget> targets;
+    for (auto* child : e.getChildWithTagNameIterator (macroTargetTag))
+    {
+        MacroTarget t;
+        t.macro = child->getIntAttribute ("macro", 0);
+        t.parameterId = child->getStringAttribute ("parameter");
+        const auto low = MacroTarget::validEnd (StrictXml::doubleAttribute (*child, "min", 0.0));
+        const auto high = MacroTarget::validEnd (StrictXml::doubleAttribute (*child, "max", 1.0));
+        const bool known = std::any_of (targets.begin(), targets.end(), [&] (const MacroTarget& other) {
+            return other.macro == t.macro && other.parameterId == t.parameterId;
+        });
+        if (! juce::isPositiveAndNotGreaterThan (t.macro, 16) || t.parameterId.isEmpty()
+            || t.parameterId.length() > maxParameterIdLength || ! low || ! high || known)
+            continue;
+        t.minValue = *low;
+        t.maxValue = *high;
+        targets.push_back (t);
+        if ((int) targets.size() == MacroTarget::maxPerSlot)
+            break;
+    }
+    return targets;
+}
+
+NoteTrigger readNoteTrigger (const juce::XmlElement& e)
+{
+    NoteTrigger trigger;
+    const int note = e.getIntAttribute ("noteTrigger", -1);
+    const int channel = e.getIntAttribute ("noteChannel", 1);
+    if (juce::isPositiveAndBelow (note, 128) && juce::isPositiveAndNotGreaterThan (channel, 16) && channel > 0)
+    {
+        trigger.note = note;
+        trigger.channel = channel;
+        trigger.momentary = e.getStringAttribute ("noteMode") == "momentary";
+    }
+    return trigger;
+}
+
 SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double defaultFadeOut)
 {
     SlotRecord r;
@@ -78,6 +120,8 @@ SlotRecord readRecord (const juce::XmlElement& e, double defaultFadeIn, double d
     r.hasPluginState = e.hasAttribute ("pluginState");
     r.pluginState = e.getStringAttribute ("pluginState");
     r.sandboxed = e.getBoolAttribute ("sandboxed", false);
+    r.macroTargets = readMacroTargets (e);
+    r.noteTrigger = readNoteTrigger (e);
     r.element = std::make_shared<juce::XmlElement> (e);
     return r;
 }
@@ -141,6 +185,20 @@ std::unique_ptr<juce::XmlElement> SessionState::writeSlot (const SlotRecord& r)
     // Only when chosen: states without sandboxed slots read as they always did.
     if (r.sandboxed)
         e->setAttribute ("sandboxed", 1);
+    if (r.noteTrigger.isSet())
+    {
+        e->setAttribute ("noteTrigger", r.noteTrigger.note);
+        e->setAttribute ("noteChannel", r.noteTrigger.channel);
+        e->setAttribute ("noteMode", r.noteTrigger.momentary ? "momentary" : "toggle");
+    }
+    for (const auto& target : r.macroTargets)
+    {
+        auto* t = e->createNewChildElement (macroTargetTag);
+        t->setAttribute ("macro", target.macro);
+        t->setAttribute ("parameter", target.parameterId);
+        t->setAttribute ("min", (double) target.minValue);
+        t->setAttribute ("max", (double) target.maxValue);
+    }
     return e;
 }
 
@@ -182,4 +240,28 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
     root.setAttribute ("dispTextOpacity", v.textOpacity);
     root.setAttribute ("dispVertical", v.vertical ? 1 : 0);
     root.setAttribute ("dispPriority", v.priority);
+}
+
+std::optional<std::array<float, 16>> SessionState::readMacroValues (const juce::XmlElement& root, const std::array<float, 16>& current)
+{
+    if (! root.hasAttribute ("macroValues"))
+        return std::nullopt;
+    juce::StringArray parts;
+    parts.addTokens (root.getStringAttribute ("macroValues"), " ", "");
+    auto values = current;
+    for (int i = 0; i < juce::jmin (16, parts.size()); ++i)
+    {
+        const double value = StrictXml::parseDouble (parts[i]);
+        if (std::isfinite (value))
+            values[(size_t) i] = (float) juce::jlimit (0.0, 1.0, value);
+    }
+    return values;
+}
+
+void SessionState::writeMacroValues (juce::XmlElement& root, const std::array<float, 16>& values)
+{
+    juce::StringArray parts;
+    for (const float v : values)
+        parts.add (juce::String (v));
+    root.setAttribute ("macroValues", parts.joinIntoString (" "));
 }

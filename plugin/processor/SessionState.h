@@ -1,10 +1,13 @@
 #pragma once
 
+#include "MacroTarget.h"
+#include "NoteTrigger.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 #include "plugin/triggers/HotkeyCombo.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <optional>
 
 /** One slot as the saved state holds it. */
@@ -28,6 +31,9 @@ struct SlotRecord
     juce::String pluginState;
     bool hasPluginState = false;
     bool sandboxed = false;
+    /** Valid, distinct targets only, at most MacroTarget::maxPerSlot. */
+    std::vector<MacroTarget> macroTargets;
+    NoteTrigger noteTrigger;
 
     /** The element the record was read from (restoring only). */
     std::shared_ptr<juce::XmlElement> element;
@@ -67,4 +73,9 @@ public:
     static std::optional<RecorderDisplaySettings::Values> readDisplayValues (const juce::XmlElement& root,
                                                                              const RecorderDisplaySettings::Values& current);
     static void writeDisplayValues (juce::XmlElement& root, const RecorderDisplaySettings::Values& values);
+
+    /** The host macros' values ("宏 1" … "宏 16") a state holds: 0..1 each; none for a state
+        without them, and a value that is not a number keeps the current one. */
+    static std::optional<std::array<float, 16>> readMacroValues (const juce::XmlElement& root, const std::array<float, 16>& current);
+    static void writeMacroValues (juce::XmlElement& root, const std::array<float, 16>& values);
 };

@@ -31,11 +31,23 @@ VintaroAudioProcessor::VintaroAudioProcessor()
       hostParameters (*this, chain, [this] (int index, bool engage) {
           router.triggerPartner (index, engage);
           hostState.markDirty();
+      }),
+      noteTriggers (chain, [this] (int index, bool engage) {
+          router.triggerPartner (index, engage);
+          hostState.markDirty();
       })
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
-    renderer.setBlockObserver (&hostParameters);
+    // Notes engage first, so the ramp parameters announce it in the same block.
+    renderer.addBlockObserver (noteTriggers);
+    renderer.addBlockObserver (hostParameters);
+    renderer.addBlockObserver (macroDriver);
+    parameterLearn.onLearnt = [this] (int slotUid, int macro, const juce::String& parameterId) {
+        if (macroMappings.add (slotUid, macro, parameterId))
+            hostState.markDirty();
+    };
+    noteTriggers.onLearnt = [this] { hostState.markDirty(); };
     scans.onScanMerged = [this] {
         if (assembler.reviveMissingSlots (true) > 0)
             hostState.markDirty();
@@ -144,9 +156,15 @@ PluginLoader::Settings VintaroAudioProcessor::loadSettings() const
     return { renderer.getSampleRate(), renderer.getBlockSize(), monoProcessing.load(), isNonRealtime() };
 }
 
-void VintaroAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+void VintaroAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float)
 {
     hostState.markPluginChanged();
+    parameterLearn.touched (source, index);
+}
+
+void VintaroAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* source, int index)
+{
+    parameterLearn.touched (source, index);
 }
 
 void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)
@@ -206,6 +224,7 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
     root.setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
     SessionState::writeDisplayValues (root, RecorderDisplaySettings::get().getValues());
     root.setAttribute ("instUid", chain.getInstUid());
+    SessionState::writeMacroValues (root, macroValues());
     persistence.saveSlots (root);
     copyXmlToBinary (root, destination);
 }
@@ -227,9 +246,17 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
         display.saveDisplaySettings();
     }
 
+    parameterLearn.cancel();
+    noteTriggers.cancelLearning();
     persistence.restoreSlots (root);
+    macroMappings.lookUp();
     slotNames.apply();
     hostParameters.afterRestore();
+    if (const auto values = SessionState::readMacroValues (root, macroValues()))
+        for (int n = 1; n <= HostParameters::numMacros; ++n)
+            hostParameters.macroParameter (n).setValueNotifyingHost ((*values)[(size_t) n - 1]);
+    // The plug-ins' restored states already show where the macros left them.
+    macroDriver.adoptCurrentValues();
 
     // Hotkeys are registered from a posted callback, so the restore never waits for the
     // hotkey thread.
@@ -290,6 +317,7 @@ void VintaroAudioProcessor::removeSlot (int index)
         return;
 
     hotkeys.unregister (chain.slotAt (index));
+    endLearningFor (index);
     auto removed = chain.remove (index);
     // Released and destroyed only once the audio thread can no longer reach it.
     assembler.disposeSlot (removed);
@@ -344,6 +372,7 @@ bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
     instance->setStateInformation (state.getData(), (int) state.getSize());
     instance->addListener (this);
 
+    endLearningFor (index);
     ChainSlot old;
     old.instance = chain.replaceInstance (index, std::move (instance), sandboxed);
     assembler.disposeSlot (old);
@@ -471,4 +500,70 @@ void VintaroAudioProcessor::clearSlotStopHotkey (int index)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VintaroAudioProcessor();
+}
+
+//============================================================================== macros and notes
+std::array<float, HostParameters::numMacros> VintaroAudioProcessor::macroValues() const
+{
+    std::array<float, HostParameters::numMacros> values {};
+    for (int n = 1; n <= HostParameters::numMacros; ++n)
+        values[(size_t) n - 1] = hostParameters.getMacros()[(size_t) n - 1]->get();
+    return values;
+}
+
+bool VintaroAudioProcessor::learnMacro (int index, int macro)
+{
+    auto* instance = chain.getInstance (index);
+    if (instance == nullptr || ! juce::isPositiveAndNotGreaterThan (macro, HostParameters::numMacros) || macro == 0)
+        return false;
+    parameterLearn.start (*instance, chain.getUid (index), macro);
+    return true;
+}
+
+int VintaroAudioProcessor::getLearningMacro (int index) const
+{
+    const bool here = chain.isValidIndex (index) && parameterLearn.getSlotUid() == chain.getUid (index)
+                   && parameterLearn.getInstance() == chain.getInstance (index);
+    return here ? parameterLearn.getMacro() : 0;
+}
+
+void VintaroAudioProcessor::endLearningFor (int index)
+{
+    if (chain.isValidIndex (index) && parameterLearn.getSlotUid() == chain.getUid (index))
+        parameterLearn.cancel();
+}
+
+bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue,
+                                                 double maxValue)
+{
+    const bool set = macroMappings.setRange (slotUid, macro, parameterId, minValue, maxValue);
+    if (set)
+        hostState.markDirty();
+    return set;
+}
+
+void VintaroAudioProcessor::removeMacroTarget (int slotUid, int macro, const juce::String& parameterId)
+{
+    macroMappings.remove (slotUid, macro, parameterId);
+    hostState.markDirty();
+}
+
+void VintaroAudioProcessor::learnNote (int index)
+{
+    if (chain.isValidIndex (index))
+        noteTriggers.startLearning (chain.getUid (index));
+}
+
+void VintaroAudioProcessor::clearNoteTrigger (int index)
+{
+    chain.setNoteTrigger (index, {});
+    hostState.markDirty();
+}
+
+void VintaroAudioProcessor::setNoteMomentary (int index, bool momentary)
+{
+    auto trigger = chain.getNoteTrigger (index);
+    trigger.momentary = momentary;
+    chain.setNoteTrigger (index, trigger);
+    hostState.markDirty();
 }

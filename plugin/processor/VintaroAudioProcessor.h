@@ -6,6 +6,10 @@
 #include "HostStateExchange.h"
 #include "IdentityResolver.h"
 #include "LoadReport.h"
+#include "MacroDriver.h"
+#include "MacroMappings.h"
+#include "NoteTriggers.h"
+#include "ParameterLearn.h"
 #include "plugin/hosting/PluginLoader.h"
 #include "plugin/triggers/RampBindings.h"
 #include "RampRouter.h"
@@ -33,6 +37,8 @@
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
+    | macros' targets: learnt, edited, looked up, moved      | ParameterLearn, MacroMappings, MacroDriver |
+    | MIDI notes that engage ramps                          | NoteTriggers         |
     | ramp commands, partners, the session-wide channel      | RampRouter           |
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
@@ -97,6 +103,7 @@ public:
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
@@ -246,6 +253,25 @@ public:
     int findSlotByRampNumber (int number) const { return chain.findSlotByRampNumber (number); }
     bool setSlotRampNumber (int index, int number);
 
+    //============================================================================== macros and notes (message thread)
+    /** The next parameter the user touches in the slot's plug-in becomes a target of the macro
+        (1..16) over its full range; false for a slot without a plug-in. */
+    bool learnMacro (int index, int macro);
+    void cancelMacroLearn() { parameterLearn.cancel(); }
+    /** The macro the slot is learning for, or 0. */
+    int getLearningMacro (int index) const;
+    MacroMappings& getMacroMappings() { return macroMappings; }
+    /** The panel's edits of a target (kept in the state). */
+    bool setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue, double maxValue);
+    void removeMacroTarget (int slotUid, int macro, const juce::String& parameterId);
+    /** The next note-on in the host's MIDI becomes the slot's ramp trigger. */
+    void learnNote (int index);
+    void cancelNoteLearn() { noteTriggers.cancelLearning(); }
+    bool isLearningNote (int index) const { return chain.isValidIndex (index) && noteTriggers.getLearningUid() == chain.getUid (index); }
+    NoteTrigger getNoteTrigger (int index) const { return chain.getNoteTrigger (index); }
+    void clearNoteTrigger (int index);
+    void setNoteMomentary (int index, bool momentary);
+
 private:
     juce::AudioPluginFormatManager formatManager;
     std::atomic<bool> monoProcessing { false };
@@ -262,6 +288,10 @@ private:
     SessionPersistence persistence { chain, assembler, resolver, hotkeys, report };
     HostStateExchange hostState;
     HostParameters hostParameters;
+    MacroDriver macroDriver { hostParameters.getMacros() };
+    MacroMappings macroMappings { chain };
+    ParameterLearn parameterLearn;
+    NoteTriggers noteTriggers;
     /** Read by posted callbacks that refer to this processor; false from the destructor on. */
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
@@ -273,6 +303,9 @@ private:
     void saveState (juce::MemoryBlock& destination);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
+    /** Before the slot's instance goes or changes: a learn waiting on it ends. */
+    void endLearningFor (int index);
+    std::array<float, HostParameters::numMacros> macroValues() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessor)
 };

@@ -22,7 +22,7 @@ public:
     bool isBoolean() const override { return info.boolean; }
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
-    juce::String getParameterID() const override { return juce::String (index); }
+    juce::String getParameterID() const override { return info.id; }
 
     /** The sandbox's change (pipe thread): kept, not sent back, announced later. */
     void applyFromSandbox (float newValue, const juce::String& text);

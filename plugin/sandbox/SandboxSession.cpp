@@ -258,6 +258,9 @@ bool SandboxSession::readLoaded (SandboxPayloadReader& in, LoadedPlugin& p)
         info.discrete = in.readBool();
         info.boolean = in.readBool();
         info.text = in.readString();
+        info.id = in.readString().substring (0, 256);
+        if (info.id.isEmpty())
+            info.id = juce::String (i);
         p.parameters.push_back (info);
     }
     return in.ok();

@@ -38,6 +38,8 @@ public:
     struct ParameterInfo
     {
         juce::String name, label, text;
+        /** The plug-in's own parameter ID (what macros and hosts keep); its index when it has none. */
+        juce::String id;
         float defaultValue = 0.0f, value = 0.0f;
         int numSteps = 0;
         bool discrete = false, boolean = false;

@@ -443,3 +443,54 @@ TEST (PluginHost, TheWindowsBinariesCarryTheirVersionResources)
     }
 }
 #endif
+
+TEST (PluginHost, AMacroLearntFromAPluginsKnobAndANoteLearntFromTheHostsMidiWorkThroughTheInterface)
+{
+    // Made the way a user makes it: the knob's own edit teaches macro 2 (range kept inverted
+    // 0.5..0), the next note-on teaches the armed gain its note; then saved with the project.
+    const auto setUp = [] (VintaroAudioProcessor& maker)
+    {
+        ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestKnob")));
+        ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*maker.getSlotInstance (1), 0, 0.75f); // ×1.5 when engaged
+        maker.setSlotFadeInMs (1, 0.0);
+        maker.setSlotFadeOutMs (1, 0.0);
+        maker.setSlotFadeEnabled (1, true);
+        maker.prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (maker.learnMacro (0, 2));
+        pumpMessagesUntil ([] { return false; }, 400);
+        maker.getSlotInstance (0)->getParameters()[1]->setValue (0.5f); // the knob turned to unity
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return maker.getLearningMacro (0) == 0; }, 5000));
+        ASSERT_TRUE (maker.getMacroMappings().setRange (maker.getSlotUid (0), 2, "0", 0.5, 0.0));
+        maker.learnNote (1);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (5, 48, (juce::uint8) 90), 3);
+        auto block = makeStereoBuffer (128, [] (int, int) { return 0.0f; });
+        maker.processBlock (block, midi);
+        maker.releaseResources();
+    };
+    auto vintaro = hostVintaroWithChain (setUp);
+    ASSERT_NE (vintaro, nullptr);
+    vintaro->prepareToPlay (48000.0, 128);
+    auto& macro2 = *vintaro->getParameters()[17];
+
+    const auto level = [&] (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent (m, 0);
+        auto buffer = makeStereoBuffer (128, [] (int, int) { return 0.25f; });
+        vintaro->processBlock (buffer, midi);
+        return buffer.getSample (0, 127);
+    };
+    EXPECT_FLOAT_EQ (level ({}), 0.25f); // knob at unity, gain faded out
+    macro2.setValue (0.5f);              // the knob to 0.25: half the level
+    EXPECT_NEAR (level ({}), 0.125f, 1.0e-5f);
+    EXPECT_NEAR (level ({ juce::MidiMessage::noteOn (5, 48, (juce::uint8) 100) }), 0.1875f, 1.0e-5f);
+    EXPECT_NEAR (level ({ juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) }), 0.1875f, 1.0e-5f); // another channel
+    macro2.setValue (1.0f); // inverted: the knob to 0
+    EXPECT_NEAR (level ({ juce::MidiMessage::noteOn (5, 48, (juce::uint8) 100) }), 0.0f, 1.0e-5f);
+    macro2.setValue (0.0f);
+    EXPECT_NEAR (level ({}), 0.25f, 1.0e-5f); // the gain toggled off again
+    vintaro->releaseResources();
+}

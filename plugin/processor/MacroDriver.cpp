@@ -1,0 +1,27 @@
+#include "MacroDriver.h"
+
+#include <cmath>
+
+MacroDriver::MacroDriver (const Macros& m) : macros (m) {}
+
+void MacroDriver::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
+{
+    const bool adopt = adoptPending.exchange (false);
+    juce::uint32 moved = 0;
+    for (int m = 0; m < numMacros; ++m)
+    {
+        const float value = macros[(size_t) m]->get();
+        if (value != applied[(size_t) m] && std::isfinite (value)) // a host's NaN moves nothing
+        {
+            applied[(size_t) m] = value;
+            moved |= adopt ? 0u : 1u << m;
+        }
+    }
+    if (moved == 0)
+        return;
+
+    for (auto& slot : slots)
+        for (auto& target : slot.macroTargets)
+            if (target.parameter != nullptr && (moved & (1u << (target.macro - 1))) != 0)
+                target.parameter->setValue (target.valueAt (applied[(size_t) target.macro - 1]));
+}
