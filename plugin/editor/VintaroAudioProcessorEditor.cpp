@@ -148,6 +148,7 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
     hotkeyCapture.reset();
     scanPathsDialog.reset();
     blacklistDialog.reset();
+    macroPanel.reset();
     noticeDialog.reset();
     fileChooser.reset();
     slotRows.clear();
@@ -449,6 +450,12 @@ void VintaroAudioProcessorEditor::openDialog (std::unique_ptr<Dialog>& holder)
 void VintaroAudioProcessorEditor::openScanPathsDialog() { openDialog (scanPathsDialog); }
 void VintaroAudioProcessorEditor::openBlacklistDialog() { openDialog (blacklistDialog); }
 
+void VintaroAudioProcessorEditor::openMacroPanel (int macro)
+{
+    openDialog (macroPanel);
+    macroPanel->showMacro (macro);
+}
+
 //============================================================================== timer
 void VintaroAudioProcessorEditor::timerCallback()
 {
@@ -479,6 +486,7 @@ void VintaroAudioProcessorEditor::timerCallback()
                 row->getNameLabel().setText (processor.getSlotDisplayName (row->getSlotIndex()), juce::dontSendNotification);
     }
     updateScanDisplay();
+    updateLearnHints();
     refreshFooter();
 }
 

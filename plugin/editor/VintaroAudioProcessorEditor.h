@@ -6,7 +6,9 @@
 #include "HotkeyCaptureComponent.h"
 #include "NoPopupComboBox.h"
 #include "PluginEditorWindow.h"
+#include "MacroTargetsPanel.h"
 #include "PluginTreePanelComponent.h"
+#include "PluginWindowContent.h"
 #include "ThemedNoticeDialog.h"
 #include "BlacklistComponent.h"
 #include "ScanPathsComponent.h"
@@ -91,6 +93,10 @@ public:
     ThemedNoticeDialog* getNoticeDialog() const { return noticeDialog.get(); }
     ScanPathsComponent* getScanPathsDialog() const { return scanPathsDialog.get(); }
     BlacklistComponent* getBlacklistDialog() const { return blacklistDialog.get(); }
+    MacroTargetsPanel* getMacroPanel() const { return macroPanel.get(); }
+    /** The targets panel, showing the macro's targets. */
+    void openMacroPanel (int macro);
+    PluginWindowContent* getPluginWindowContent() const { return editorWindowContent.get(); }
     CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
     juce::Rectangle<int> getRackArea() const { return rackArea; }
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
@@ -153,7 +159,11 @@ private:
     int openEditorSlot = -1;
     /** Owned; deleted by the chain instead when its plug-in goes first. */
     juce::Component::SafePointer<juce::AudioProcessorEditor> hostedEditor;
+    std::unique_ptr<PluginWindowContent> editorWindowContent;
     std::unique_ptr<PluginEditorWindow> editorWindow;
+    std::unique_ptr<MacroTargetsPanel> macroPanel;
+    /** What the status line said before a learn hint took it, to give it back. */
+    bool learnHintShown = false;
     int pendingEditorSlot = -1, pendingEditorTicks = 0;
     CustomLookAndFeel customLookAndFeel;
     juce::Label statusLabel;
@@ -196,8 +206,19 @@ private:
     void destroyPluginEditorWindow();
     void showRowMenu (int index, juce::Rectangle<int> screenBounds);
     void applyRowMenuChoice (int result, int slotUid, bool wasSandboxed);
-    static constexpr int rampNumberItemBase = 100;
+    static constexpr int rampNumberItemBase = 100, learnMacroItemBase = 200;
+    static constexpr int cancelLearnItem = 5, macroTargetsItem = 6;
     juce::PopupMenu rampNumberMenu (int index);
+    /** The row menu's "学习宏…" part: the macros, or ending the slot's learn. */
+    void addMacroItems (juce::PopupMenu& menu, int index);
+    bool applyMacroChoice (int result, int index);
+    /** "学习宏…" in the plug-in's own window. */
+    void showWindowLearnMenu (int slotUid, juce::Rectangle<int> screenBounds);
+    /** The hotkey menu's note part: learn, clear, toggle or held, the current note. */
+    void addNoteItems (juce::PopupMenu& menu, int index);
+    void applyNoteChoice (int result, int index);
+    /** The status line and the plug-in window say what a learn waits for. */
+    void updateLearnHints();
     static constexpr int focusWaitTries = 20, focusWaitMs = 25;
     void startRenamingSlot (int slotUid, int triesLeft);
     void moveSlotTo (int from, int to);

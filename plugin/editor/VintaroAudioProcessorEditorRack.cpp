@@ -133,6 +133,7 @@ void VintaroAudioProcessorEditor::showRowMenu (int index, juce::Rectangle<int> s
         menu.addItem (4, str (UiText::reloadSlot));
     if (processor.isSlotFadeEnabled (index))
         menu.addSubMenu (str (UiText::rampNumberMenu), rampNumberMenu (index));
+    addMacroItems (menu, index);
     menu.addSeparator();
     menu.addItem (2, str (u8"移除"));
     // The chain may change while the menu is open (a host's undo, a restore, another
@@ -162,6 +163,8 @@ void VintaroAudioProcessorEditor::applyRowMenuChoice (int result, int slotUid, b
         reloadSlotFromMenu (index);
     else if (result > rampNumberItemBase && result <= rampNumberItemBase + 16)
         processor.setSlotRampNumber (index, result - rampNumberItemBase);
+    else
+        applyMacroChoice (result, index);
 }
 
 juce::PopupMenu VintaroAudioProcessorEditor::rampNumberMenu (int index)
@@ -276,8 +279,15 @@ void VintaroAudioProcessorEditor::openPluginEditorWindow (int index)
     else if (auto* pluginEditor = instance->createEditorIfNeeded())
     {
         hostedEditor = pluginEditor;
-        editorWindow = std::make_unique<PluginEditorWindow> (processor.getSlotDisplayName (index), *pluginEditor);
+        editorWindowContent = std::make_unique<PluginWindowContent> (*pluginEditor);
+        editorWindowContent->getLearnButton().setLookAndFeel (&customLookAndFeel);
+        editorWindow = std::make_unique<PluginEditorWindow> (processor.getSlotDisplayName (index), *editorWindowContent);
         juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
+        editorWindowContent->onLearnClicked = [self, slotUid = processor.getSlotUid (index)] (juce::Rectangle<int> at)
+        {
+            if (self != nullptr)
+                self->showWindowLearnMenu (slotUid, at);
+        };
         editorWindow->onClose = [self]
         {
             juce::MessageManager::callAsync ([self] { if (self != nullptr) self->closePluginEditorWindow(); });
@@ -293,6 +303,7 @@ void VintaroAudioProcessorEditor::destroyPluginEditorWindow()
 {
     // The window goes before the editor it shows.
     editorWindow.reset();
+    editorWindowContent.reset();
     if (auto* pluginEditor = hostedEditor.getComponent())
         delete pluginEditor;
     hostedEditor = nullptr;

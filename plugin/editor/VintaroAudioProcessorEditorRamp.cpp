@@ -224,13 +224,16 @@ void VintaroAudioProcessorEditor::showHotkeyMenu (bool start, juce::Point<int> a
     menu.addItem (2, str (u8"重置快捷键"), ! combo.isEmpty());
     menu.addSeparator();
     menu.addItem (3, str (u8"当前：") + combo.getDisplayText(), false);
+    addNoteItems (menu, index);
 
     juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
     menu.showMenuAsync (area, [self, start, index] (int result)
     {
         if (self == nullptr)
             return;
-        if (result == 1)
+        if (result >= 4)
+            self->applyNoteChoice (result, index);
+        else if (result == 1)
             self->beginHotkeyCapture (start, index);
         else if (result == 2)
         {

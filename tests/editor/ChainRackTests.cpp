@@ -175,8 +175,8 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems ("rack-row-menu");
-    ASSERT_EQ (items.size(), 3); // rename, run in its own process, remove
-    EditorSession::chooseMenuItem (*items[2]);
+    ASSERT_EQ (items.size(), 4); // rename, run in its own process, learn a macro, remove
+    EditorSession::chooseMenuItem (*items[3]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (names(), "Lead");
     EXPECT_EQ (editor().getNumRows(), 1);
@@ -206,8 +206,8 @@ TEST_F (ChainRackTest, APluginsWindowOpensAfterAnAddAndStaysWithItsSlot)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 1; }));
     session->click (row (0).getMenuButton());
     auto items = EditorSession::openMenuItems();
-    ASSERT_EQ (items.size(), 3);
-    EditorSession::chooseMenuItem (*items[2]);
+    ASSERT_EQ (items.size(), 4);
+    EditorSession::chooseMenuItem (*items[3]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (editor().getOpenEditorSlot(), 0);
     EXPECT_NE (editor().getEditorWindow(), nullptr);
@@ -289,7 +289,8 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
     session->click (editor().getStartButton(), {}, true);
     const auto items = EditorSession::openMenuItems ("rack-hotkey-menu");
-    ASSERT_EQ (items.size(), 4); // the heading, "录制快捷键...", "重置快捷键", "当前：未设置"
+    // The heading, "录制快捷键...", "重置快捷键", "当前：未设置", then the MIDI note's five.
+    ASSERT_EQ (items.size(), 9);
     EditorSession::chooseMenuItem (*items[1]);
     auto* capture = editor().getHotkeyCapture();
     ASSERT_NE (capture, nullptr);
@@ -362,7 +363,7 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
 
     session->click (row (0).getMenuButton());
     auto items = EditorSession::openMenuItems ("rack-row-menu-sandbox");
-    ASSERT_EQ (items.size(), 3);
+    ASSERT_EQ (items.size(), 4);
     EditorSession::chooseMenuItem (*items[1]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotSandbox (0) != nullptr; }, 10000));
     EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
@@ -386,7 +387,7 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
 
     session->click (row (0).getMenuButton());
     items = EditorSession::openMenuItems ("rack-row-menu-crashed");
-    ASSERT_EQ (items.size(), 4); // rename, back into the host, reload, remove
+    ASSERT_EQ (items.size(), 5); // rename, back into the host, reload, learn a macro, remove
     EditorSession::chooseMenuItem (*items[2]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isCrashed(); }, 10000));
     EXPECT_TRUE (row (0).getFadeButton().isEnabled());
@@ -482,7 +483,7 @@ TEST_F (ChainRackTest, AnArmedRowShowsItsHostParameterNumberAndItsMenuSwapsIt)
 
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems();
-    ASSERT_EQ (items.size(), 4); // rename, sandbox, host parameter, remove
+    ASSERT_EQ (items.size(), 5); // rename, sandbox, host parameter, learn a macro, remove
     DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
     EditorSession::settle (600);
     const auto numbers = EditorSession::openMenuItems ("rack-row-menu-ramp-number");
@@ -528,7 +529,7 @@ TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderThe
 {
     SKIP_WITHOUT_DESKTOP();
     session->open();
-    constexpr int removeItem = 2, sandboxItem = 1;
+    constexpr int removeItem = 3, sandboxItem = 1;
     struct Case
     {
         const char* what;
@@ -550,7 +551,7 @@ TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderThe
         ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 3; }));
         const int chosenUid = processor().getSlotUid (c.row);
 
-        ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (c.row, c.item, 3, c.change));
+        ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (c.row, c.item, 4, c.change));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return names() == c.namesAfter; }, 10000)) << names();
         for (int i = 0; i < processor().getNumSlots(); ++i)
             EXPECT_EQ (processor().isSlotSandboxChosen (i), c.item == sandboxItem && processor().getSlotUid (i) == chosenUid) << i;
@@ -560,7 +561,7 @@ TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderThe
     removeAllSlots();
     addMarkers (3);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 3; }));
-    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, 0, 3, [this] { processor().removeSlot (0); }));
+    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, 0, 4, [this] { processor().removeSlot (0); }));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 2 && row (0).isRenaming(); }));
     EXPECT_FALSE (row (1).isRenaming());
     EditorSession::settle (100);
@@ -580,8 +581,8 @@ TEST_F (ChainRackTest, ReloadFromTheRowMenuReachesTheCrashedSlotAfterTheSlotAbov
     ASSERT_TRUE (ProcessIdentity::terminate (processor().getSlotSandbox (1)->getSandboxProcessId()));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).isCrashed(); }, 5000));
 
-    constexpr int reloadItem = 2; // rename, back into the host, reload, remove
-    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, reloadItem, 4, [this] { processor().removeSlot (0); }));
+    constexpr int reloadItem = 2; // rename, back into the host, reload, learn a macro, remove
+    ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, reloadItem, 5, [this] { processor().removeSlot (0); }));
     ASSERT_EQ (names(), "BC");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor().isSlotCrashed (processor().findSlotByUid (crashedUid)); }, 10000));
     EXPECT_NE (processor().getSlotSandbox (0), nullptr);
