@@ -58,7 +58,8 @@ float RampButton::fittedFontHeight (const juce::String& text, float start, float
     return height;
 }
 
-void RampButton::paintRamp (juce::Graphics& g, juce::Rectangle<int> bounds, float level, const juce::String& name, int index, bool over, bool down)
+void RampButton::paintRamp (juce::Graphics& g, juce::Rectangle<int> bounds, float level, const juce::String& name, int index,
+                            int rampNumber, bool over, bool down)
 {
     auto& settings = RecorderDisplaySettings::get();
     const auto& theme = settings.currentTheme();
@@ -91,6 +92,15 @@ void RampButton::paintRamp (juce::Graphics& g, juce::Rectangle<int> bounds, floa
     static const int offsets[][2] = { { 1, 1 }, { 1, 0 }, { 0, 1 }, { -1, 1 }, { 1, -1 }, { 0, -1 }, { -1, 0 }, { -1, -1 } };
     for (const auto& o : offsets)
         g.drawText (text, bounds.translated (o[0], o[1]), juce::Justification::centred, true);
-    g.setColour (juce::Colour (theme.c14).interpolatedWith (juce::Colour (theme.c15), c).withMultipliedAlpha (textAlpha));
+    const auto ink = juce::Colour (theme.c14).interpolatedWith (juce::Colour (theme.c15), c);
+    g.setColour (ink.withMultipliedAlpha (textAlpha));
     g.drawText (text, bounds, juce::Justification::centred, true);
+
+    if (rampNumber > 0)
+    {
+        // As in the rack: the host's "渐变 N", small, in the top right corner.
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.setColour (ink.withMultipliedAlpha (0.7f * textAlpha));
+        g.drawText (juce::String (rampNumber), bounds.reduced (7, 3).removeFromTop (12), juce::Justification::topRight, false);
+    }
 }

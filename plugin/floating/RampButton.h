@@ -18,6 +18,8 @@ public:
     int partnerSlot = 0, partnerIndex = -1;          // where the bound partner was found
     int partnerInstUid = 0, partnerSlotUid = 0;
     juce::String name;
+    /** The host parameter "渐变 N" that reaches the ramp (0: none, or unknown here). */
+    int rampNumber = 0;
     float level = 0.0f;
     float animPos = 0.0f;              // coordinate along the strip
     bool placed = false;
@@ -33,8 +35,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     /** Paints a button of this level and name (or, without one, the ramp's number index + 1)
-        with the current theme (by the window). */
-    static void paintRamp (juce::Graphics&, juce::Rectangle<int> bounds, float level, const juce::String& name, int index, bool over, bool down);
+        with the current theme (by the window), and its host parameter number small in a corner. */
+    static void paintRamp (juce::Graphics&, juce::Rectangle<int> bounds, float level, const juce::String& name, int index,
+                           int rampNumber, bool over, bool down);
     /** The largest bold font height from start down to 9 whose text fits width. */
     static float fittedFontHeight (const juce::String& text, float start, float width);
 

@@ -4,6 +4,7 @@
 #include "plugin/common/UiText.h"
 #include "plugin/triggers/RampBindings.h"
 #include "plugin/triggers/RampChannel.h"
+#include "plugin/triggers/RampNumberDirectory.h"
 
 #include <algorithm>
 #include <set>
@@ -142,6 +143,7 @@ void RampButtonSet::rebuildButtons()
         if (button->name.isEmpty() && button->paired)
             button->name = slotNames.get (e.partnerKey);
         button->level = channel.rampLevel (e.channelSlot, e.index);
+        button->rampNumber = RampNumberDirectory::numberFor (e.instUid, e.slotUid);
         auto* raw = button.get();
         button->onClick = [this, raw] { click (*raw); };
         button->onRename = [this, raw] {
@@ -232,9 +234,11 @@ juce::Rectangle<int> RampButtonSet::updateLevels()
     for (auto& b : buttons)
     {
         const float v = channel.rampLevel (b->channelSlot, b->index);
-        if (std::abs (v - b->level) > 0.005f)
+        const int number = RampNumberDirectory::numberFor (b->instUid, b->slotUid);
+        if (std::abs (v - b->level) > 0.005f || number != b->rampNumber)
         {
             b->level = v;
+            b->rampNumber = number;
             changed = changed.getUnion (b->getBounds());
         }
     }
@@ -247,7 +251,7 @@ void RampButtonSet::paint (juce::Graphics& g) const
     const auto clip = g.getClipBounds();
     for (const auto& b : buttons)
         if (clip.intersects (b->getBounds()))
-            RampButton::paintRamp (g, b->getBounds(), b->level, b->name, b->index, b->isOver(), b->isDown());
+            RampButton::paintRamp (g, b->getBounds(), b->level, b->name, b->index, b->rampNumber, b->isOver(), b->isDown());
 }
 
 //============================================================================== names

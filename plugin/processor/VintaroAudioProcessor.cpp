@@ -1,6 +1,7 @@
 #include "VintaroAudioProcessor.h"
 
 #include "plugin/triggers/RampBindings.h"
+#include "plugin/triggers/RampNumberDirectory.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/Vst2PluginFormat.h"
@@ -80,6 +81,7 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
     }
 
     cancelPendingUpdate();
+    RampNumberDirectory::withdraw (publishedInstUid);
     router.close();
     if (! isScannerHost())
         releaseRecorderController();
@@ -191,10 +193,23 @@ void VintaroAudioProcessor::timerCallback()
     hostState.refreshIfDirty (slowTick);
 
     router.upkeep();
+    publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
     RecorderDisplaySettings::get().loadDisplaySettings();
     traceFirstBlock();
+}
+
+void VintaroAudioProcessor::publishRampNumbers()
+{
+    std::vector<RampNumberDirectory::Entry> numbers;
+    for (int i = 0; i < chain.size(); ++i)
+        if (const int number = chain.getRampNumber (i); number > 0)
+            numbers.push_back ({ chain.getUid (i), number });
+    if (publishedInstUid != chain.getInstUid())
+        RampNumberDirectory::withdraw (publishedInstUid); // a restore gave this instance another uid
+    publishedInstUid = chain.getInstUid();
+    RampNumberDirectory::publish (publishedInstUid, numbers);
 }
 
 void VintaroAudioProcessor::traceFirstBlock()

@@ -298,11 +298,14 @@ private:
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };
     juce::File sandboxProgram;
+    int publishedInstUid = 0;
 
     PluginLoader::Settings loadSettings() const;
     void saveState (juce::MemoryBlock& destination);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
+    /** The floating window's buttons show the ramp numbers of this process's instances. */
+    void publishRampNumbers();
     /** Before the slot's instance goes or changes: a learn waiting on it ends. */
     void endLearningFor (int index);
     std::array<float, HostParameters::numMacros> macroValues() const;

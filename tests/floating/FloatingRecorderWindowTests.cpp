@@ -242,6 +242,19 @@ TEST (FloatingWindowTest, AnInstanceShowsItsWindowWithItsArmedSlotsAndTakesAName
         return shown();
     }, 3000));
 
+    // Its button carries the host parameter that reaches the slot, and follows a change of it.
+    const auto numberShown = [&] (int number) {
+        for (int i = 0; i < window->ramps().size(); ++i)
+            if (window->ramps().button (i).key() == key)
+                return window->ramps().button (i).rampNumber == number;
+        return false;
+    };
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return numberShown (1); }, 3000));
+    ASSERT_TRUE (processor.setSlotRampNumber (0, 12));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return numberShown (12); }, 3000));
+    EditorSession::settle (200);
+    EditorSession::grabComponent (*window, "floating-ramp-number");
+
     window->ramps().rename (key, "Lead");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.getSlotDisplayName (0) == "Lead"; }, 3000));
 }
