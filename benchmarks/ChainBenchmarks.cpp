@@ -220,6 +220,8 @@ int main (int argc, char** argv)
         reporter.printBlockRatio (at ("VST3: Vintaro with 8 gain slots / direct series").c_str(), "BM_HostedVintaroChain/" + n, "BM_DirectSeries/" + n);
         reporter.printBlockRatio (at ("VST3: 32 parameters automated every block / none").c_str(), "BM_HostedVintaroChainAutomated/" + n,
                                   "BM_HostedVintaroChain/" + n);
+        reporter.printBlockRatio (at ("VST3: the same, 16 macro targets moving / none").c_str(), "BM_HostedVintaroMacrosMoving/" + n,
+                                  "BM_HostedVintaroChain/" + n);
     }
     if (reporter.idlePercent.count ("BM_IdleEditorFourSlots/iterations:1") && reporter.idlePercent.count ("BM_IdleProcessorFourSlots/iterations:1"))
         std::printf ("idle editor with 4 slots: %.2f %% of one core (process %.2f %%, without the editor %.2f %%)\n",

@@ -48,8 +48,10 @@ bool allSlotsProcess (juce::AudioPluginInstance& vintaro, int blockSize)
     return std::abs (buffer.getSample (0, blockSize - 1) - 0.1f * std::pow (2.0f * slotGainParameter, (float) numSlots)) < 1.0e-4f;
 }
 
-/** The hosted Vintaro with 8 gain slots, restored from a chain made in-process. */
-std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSize)
+/** The hosted Vintaro with 8 gain slots, restored from a chain made in-process. With
+    macroTargets, each slot's gain is a target of two macros (i + 1 and i + 9), so every macro
+    moves one plug-in parameter. */
+std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSize, bool macroTargets = false)
 {
     juce::MemoryBlock chainState;
     {
@@ -59,6 +61,9 @@ std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithGainChain (int blockSi
             maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain"));
             if (auto* gain = maker.getSlotInstance (i))
                 gain->getParameters()[0]->setValueNotifyingHost (slotGainParameter);
+            if (macroTargets)
+                for (const int macro : { i + 1, i + 9 })
+                    maker.getMacroMappings().add (maker.getSlotUid (i), macro, "0");
         }
         // The framework hands the values to the plug-ins from the message loop.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
@@ -104,10 +109,10 @@ void BM_HostedVintaroChain (benchmark::State& state)
 
 /** A host automating all 32 ramp and macro parameters in every block (new values each
     time), against BM_HostedVintaroChain: what the parameters cost when a host drives them. */
-void BM_HostedVintaroChainAutomated (benchmark::State& state)
+void runAutomated (benchmark::State& state, bool macroTargets)
 {
     const int blockSize = (int) state.range (0);
-    auto vintaro = hostVintaroWithGainChain (blockSize);
+    auto vintaro = hostVintaroWithGainChain (blockSize, macroTargets);
     if (vintaro == nullptr || ! allSlotsProcess (*vintaro, blockSize))
         return state.SkipWithError ("the hosted Vintaro does not run its 8 gain slots");
     auto parameters = vintaro->getParameters();
@@ -126,8 +131,15 @@ void BM_HostedVintaroChainAutomated (benchmark::State& state)
     }
 }
 
+void BM_HostedVintaroChainAutomated (benchmark::State& state) { runAutomated (state, false); }
+
+/** The same with every macro moving a gain of the chain (16 targets): what moving the
+    targets adds. */
+void BM_HostedVintaroMacrosMoving (benchmark::State& state) { runAutomated (state, true); }
+
 BENCHMARK (BM_HostedVintaroEmpty)->Arg (64)->Arg (512);
 BENCHMARK (BM_HostedPassThrough)->Arg (64)->Arg (512);
 BENCHMARK (BM_HostedVintaroChain)->Arg (64)->Arg (512);
 BENCHMARK (BM_HostedVintaroChainAutomated)->Arg (64)->Arg (512);
+BENCHMARK (BM_HostedVintaroMacrosMoving)->Arg (64)->Arg (512);
 } // namespace

@@ -6,7 +6,11 @@ MacroDriver::MacroDriver (const Macros& m) : macros (m) {}
 
 void MacroDriver::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
 {
-    const bool adopt = adoptPending.exchange (false);
+    if (! active.load (std::memory_order_relaxed))
+        return;
+    const bool adopt = adoptPending.load (std::memory_order_relaxed);
+    if (adopt)
+        adoptPending = false;
     juce::uint32 moved = 0;
     for (int m = 0; m < numMacros; ++m)
     {

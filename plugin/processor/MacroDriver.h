@@ -13,8 +13,8 @@
     adopted without moving anything: the plug-ins keep what their states hold until the macro
     moves.
 
-    Threads: blockStarting on the audio thread under the chain lock; adoptCurrentValues from
-    any thread (one atomic flag). */
+    Threads: blockStarting on the audio thread under the chain lock; adoptCurrentValues and
+    setActive from any thread (atomic flags). */
 class MacroDriver : public AudioRenderer::BlockObserver
 {
 public:
@@ -25,10 +25,18 @@ public:
 
     void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
     void adoptCurrentValues() noexcept { adoptPending = true; }
+    /** Whether any slot has a target: without one, a block does not even look at the macros
+        (the values found when targets appear are adopted). */
+    void setActive (bool anyTargets) noexcept
+    {
+        if (anyTargets && ! active.load())
+            adoptPending = true;
+        active = anyTargets;
+    }
 
 private:
     const Macros macros;
-    std::atomic<bool> adoptPending { true };
+    std::atomic<bool> adoptPending { true }, active { false };
     // Audio thread only.
     std::array<float, numMacros> applied {};
 

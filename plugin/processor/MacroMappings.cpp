@@ -105,9 +105,11 @@ std::vector<MacroMappings::Entry> MacroMappings::list (int macro) const
 
 void MacroMappings::lookUp()
 {
+    bool anyTargets = false;
     for (int i = 0; i < chain.size(); ++i)
     {
         auto& slot = chain.slotAt (i);
+        anyTargets = anyTargets || ! slot.macroTargets.empty();
         if (slot.instance == nullptr)
             continue;
         // Found outside the lock (names are compared one by one); instances change only on
@@ -125,4 +127,6 @@ void MacroMappings::lookUp()
             slot.macroTargets[t].lookedUp = true;
         }
     }
+    if (onLookedUp)
+        onLookedUp (anyTargets);
 }

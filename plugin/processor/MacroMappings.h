@@ -2,6 +2,8 @@
 
 #include "ChainModel.h"
 
+#include <functional>
+
 /** The host macros' targets as the user edits them (learnt, listed, re-ranged, removed), and
     each target looked up in its slot's current instance, so the audio thread only follows a
     pointer. A slot that is removed takes its targets with it; a placeholder keeps them and
@@ -20,6 +22,9 @@ public:
         bool found = false;
     };
 
+    /** After each look-up: whether any slot has a target. */
+    std::function<void (bool anyTargets)> onLookedUp;
+
     explicit MacroMappings (ChainModel& chain);
     ~MacroMappings() override;
 
@@ -33,7 +38,8 @@ public:
     /** The macro's targets in chain order. */
     std::vector<Entry> list (int macro) const;
 
-    /** Looks up every target that was not looked up in its slot's current instance. */
+    /** Looks up every target that was not looked up in its slot's current instance (each
+        edit does, and a timer ten times a second for instances that changed). */
     void lookUp();
 
 private:

@@ -49,6 +49,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
             hostState.markDirty();
     };
     noteTriggers.onLearnt = [this] { hostState.markDirty(); };
+    macroMappings.onLookedUp = [this] (bool anyTargets) { macroDriver.setActive (anyTargets); };
     scans.onScanMerged = [this] {
         if (assembler.reviveMissingSlots (true) > 0)
             hostState.markDirty();
