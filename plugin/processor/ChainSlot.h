@@ -42,8 +42,8 @@ private:
     and its ramp and hotkey settings. Moving a slot moves everything, the instance included.
 
     Fields are written on the message thread under the chain lock, except the hotkey fields
-    (under the hotkey lock) and the ramp state the audio thread steps (under the chain lock it
-    holds for a block). currentMix, rampEngaged and rampStartRequested are atomic because the
+    (under the hotkey lock) and what the audio thread writes under the chain lock it holds for
+    a block: the ramp state it steps and a note trigger it learns. currentMix, rampEngaged and rampStartRequested are atomic because the
     message thread reads or sets them without waiting for a block. */
 struct ChainSlot
 {

@@ -1,5 +1,7 @@
 #include "SandboxMessage.h"
 
+#include "plugin/common/StrictXml.h"
+
 #include <cstring>
 
 juce::MemoryBlock SandboxMessage::toBlock() const
@@ -92,7 +94,12 @@ double SandboxPayloadReader::readDouble (double fallback)
 juce::String SandboxPayloadReader::readString()
 {
     const auto block = readBlock (bytes.getSize());
-    return good ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize()) : juce::String();
+    // Text that is not UTF-8 would be kept as it came, and the framework's string functions
+    // (cutting a name to length, say) run past its end: it reads as no text at all.
+    const auto* text = static_cast<const char*> (block.getData());
+    if (! good || ! StrictXml::isValidUtf8 (text, block.getSize()))
+        return {};
+    return juce::String::fromUTF8 (text, (int) block.getSize());
 }
 
 juce::MemoryBlock SandboxPayloadReader::readBlock (size_t maxBytes)

@@ -45,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             && (loaded.numOutputs < 1 || loaded.numOutputs > SandboxBlock::maxChannels || loaded.numInputs < 0
                 || loaded.numInputs > SandboxBlock::maxChannels))
             abort();
+        // The texts are used as hosts use them (cut to length, compared, shown), for the
+        // sanitizers to see.
+        static volatile int sink = 0;
+        for (const auto& p : loaded.parameters)
+            sink = p.name.substring (0, 8).length() + p.label.substring (1).length() + p.text.toUpperCase().length()
+                 + p.id.hashCode();
     }
 
     static std::vector<std::uint8_t> area (SandboxBlock::midiBytes);

@@ -137,7 +137,7 @@ TEST (AudioRenderer, HostedPluginsFollowTheHostsTransportAndOfflineMode)
     processor.setPlayHead (nullptr);
 }
 
-TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
+TEST (AudioRenderer, RampsMacrosNotesEditsAndReadsFromOtherThreadsMeetBlocksSafely)
 {
     VintaroAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
@@ -148,10 +148,20 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
     processor.setSlotFadeEnabled (1, true);
     processor.setMeasuringLoad (true);
 
+    // A note toggles the armed slot; two macros move the other slots' gains.
+    processor.getMacroMappings().add (processor.getSlotUid (0), 1, "0");
+    processor.getMacroMappings().add (processor.getSlotUid (2), 2, "0");
+
     std::atomic<bool> done { false };
     std::thread audio ([&] {
-        while (! done)
-            processConstant (processor, 64, 64, 0.1f, 0.1f);
+        for (int b = 0; ! done; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 5 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+            auto block = makeStereoBuffer (64, [] (int, int) { return 0.1f; });
+            processor.processBlock (block, midi);
+        }
     });
     std::thread host ([&] {
         while (! done)
@@ -166,6 +176,7 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
         for (int i = 0; ! done; ++i)
         {
             processor.getHostParameters().rampParameter (1).setValueNotifyingHost ((float) (i % 2));
+            processor.getHostParameters().macroParameter (1 + i % 2).setValueNotifyingHost ((float) (i % 10) / 9.0f);
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     });
@@ -182,6 +193,19 @@ TEST (AudioRenderer, RampsEditsAndReadsFromOtherThreadsMeetBlocksSafely)
         EXPECT_GE (lastMix, 0.0f);
         EXPECT_LE (lastMix, 1.0f);
         EXPECT_GE (processor.updateSlotLoad (i % 3).shareOfPeriod, 0.0);
+        // Targets and notes are edited and read while blocks move them.
+        auto& macros = processor.getMacroMappings();
+        if (i % 4 == 0)
+            macros.remove (processor.getSlotUid (0), 1, "0");
+        else if (i % 4 == 2)
+            macros.add (processor.getSlotUid (0), 1, "0");
+        processor.setMacroTargetRange (processor.getSlotUid (2), 2, "0", (double) (i % 5) / 4.0, 0.5);
+        EXPECT_LE (macros.list (1).size(), 1u);
+        if (i % 50 == 0)
+            processor.learnNote (1);
+        else if (i % 50 == 25)
+            processor.setNoteMomentary (1, i % 100 == 25);
+        EXPECT_TRUE (! processor.getNoteTrigger (1).isSet() || processor.getNoteTrigger (1).note == 60);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     done = true;

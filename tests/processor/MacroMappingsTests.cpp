@@ -88,10 +88,14 @@ TEST (MacroMappings, ALearntParameterFollowsItsMacroOverItsRangeInTheNextBlock)
         EXPECT_FALSE (p->getMacroMappings().setRange (p->getSlotUid (0), 3, "0", std::nan (""), 0.0));
         heard (0.0f, 0.25f);
         heard (1.0f, 0.0f);
+        // A host's nonsense moves nothing; a value beyond the ends is the end.
+        static_cast<juce::AudioProcessorParameter&> (macro).setValue (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_NEAR (levelAfterBlock (*p), 0.0f, 1.0e-4f);
+        heard (-3.0f, 0.25f);
 
         p->getMacroMappings().remove (p->getSlotUid (0), 3, "0");
         EXPECT_TRUE (p->getMacroMappings().list (3).empty());
-        heard (0.5f, 0.0f); // no longer moved
+        heard (0.5f, 0.25f); // no longer moved: the knob stays where the macro left it
     }
 }
 

@@ -406,6 +406,7 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         { "flood", true, true, false, 200 },
         { "latency", true, true, false, 200 },
         { "badload", false, true, false, 200 },
+        { "badtext", true, true, false, 200 },   // its texts read as none
         { "cycle", true, true, true, 3 },
 #if JUCE_LINUX
         { "shrink", true, false, true, 200 },    // a shrunk block would kill the host's audio thread
@@ -439,7 +440,12 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         EXPECT_GE (slot->getLatencySamples(), 0);
         EXPECT_LE (slot->getLatencySamples(), SandboxFallback::maxLatencySamples);
         for (auto* parameter : slot->getParameters())
+        {
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
+            // Cut to length as hosts show them: text that is not UTF-8 never got this far.
+            EXPECT_TRUE (parameter->getName (3) == "Gai" || parameter->getName (3).isEmpty());
+            EXPECT_TRUE (parameter->getCurrentValueAsText().isEmpty() || parameter->getCurrentValueAsText() == "0.5");
+        }
         if (c.crashes)
             EXPECT_TRUE (pumpMessagesUntil ([&] { return host->isSlotCrashed (0); }, 5000));
         else if (c.loads)

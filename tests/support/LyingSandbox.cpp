@@ -7,6 +7,7 @@
 //              random bytes, ids and sizes
 //   latency  - passes audio through, claiming latencies of 2^31 - 1 and -5 samples
 //   badload  - answers the load with 1000 output channels
+//   badtext  - names its parameter, unit, value text and ID with bytes that are not UTF-8
 //   shrink   - tries to shrink the shared block to one page, then answers nothing (Linux)
 //   cycle    - answers every block with the numbers of two blocks before it, in turn
 //   hugeframe - answers the state request with a frame header claiming 2 GiB, then a few bytes
@@ -153,9 +154,17 @@ private:
             .writeBool (false).writeBool (false).writeBool (false).writeDouble (0.0)
             .writeInt (mode == "latency" ? std::numeric_limits<int>::max() : 0)
             .writeInt (ProcessIdentity::current())
-            .writeInt (1)
-            .writeString ("Gain").writeString ({}).writeDouble (0.5).writeDouble (0.5).writeInt (0)
-            .writeBool (false).writeBool (false).writeString ("0.5");
+            .writeInt (1);
+        if (mode == "badtext")
+        {
+            // A lead byte with its continuation cut off, a byte no UTF-8 has, an overlong form.
+            const juce::MemoryBlock cut ("Ga\xe6", 3), stray ("\xff\xfe", 2), overlong ("\xc0\xaf", 2);
+            out.writeBlock (cut).writeBlock (stray).writeDouble (0.5).writeDouble (0.5).writeInt (0)
+                .writeBool (false).writeBool (false).writeBlock (overlong).writeBlock (cut);
+        }
+        else
+            out.writeString ("Gain").writeString ({}).writeDouble (0.5).writeDouble (0.5).writeInt (0)
+                .writeBool (false).writeBool (false).writeString ("0.5").writeString ("0");
         answer (message.id, out.take());
         audio = std::make_unique<LyingAudio> (block, requestSignal, replySignal, mode);
         if (mode == "flood")
