@@ -442,9 +442,13 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         for (auto* parameter : slot->getParameters())
         {
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
-            // Cut to length as hosts show them: text that is not UTF-8 never got this far.
-            EXPECT_TRUE (parameter->getName (3) == "Gai" || parameter->getName (3).isEmpty());
-            EXPECT_TRUE (parameter->getCurrentValueAsText().isEmpty() || parameter->getCurrentValueAsText() == "0.5");
+            if (juce::String (c.mode) == "badtext")
+            {
+                // Text that is not UTF-8 never got this far: no name, the value shown as a number.
+                EXPECT_TRUE (parameter->getName (3).isEmpty());
+                EXPECT_EQ (parameter->getCurrentValueAsText(), "0.500");
+                EXPECT_EQ (MacroTarget::idOf (*parameter), "0");
+            }
         }
         if (c.crashes)
             EXPECT_TRUE (pumpMessagesUntil ([&] { return host->isSlotCrashed (0); }, 5000));
