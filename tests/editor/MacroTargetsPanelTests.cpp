@@ -32,7 +32,9 @@ protected:
         if (items.size() != 4) // rename, sandbox, learn a macro, remove
             return {};
         DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
-        EditorSession::settle (600);
+        // The sub-menu opens after a pause of the pointer, later on a busy machine.
+        for (int tries = 0; tries < 15 && EditorSession::openMenuItems().size() != 17; ++tries)
+            EditorSession::settle (200);
         return EditorSession::openMenuItems (screenshotName); // the sub-menu's
 
     }
