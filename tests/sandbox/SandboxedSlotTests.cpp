@@ -453,7 +453,8 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         if (c.crashes)
             EXPECT_TRUE (pumpMessagesUntil ([&] { return host->isSlotCrashed (0); }, 5000));
         else if (c.loads)
-            EXPECT_FALSE (host->isSlotCrashed (0));
+            EXPECT_FALSE (host->isSlotCrashed (0)) << "its process still runs: "
+                                                   << ProcessIdentity::isRunning (host->getSlotSandbox (0)->getSandboxProcessId());
         if (juce::String (c.mode) == "garbage")
             EXPECT_GT (host->getSlotSandbox (0)->getFaultyBlocks(), 0);
 
