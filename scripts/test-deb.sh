@@ -34,7 +34,9 @@ cp -R "$root/build/testplugins/VintaroTestGain.vst3" "$work/plugins/"
 cli() { (cd "$work" && HOME="$work/home" PATH="$target/usr/bin:$PATH" vintaro-cli --appdata "$work/appdata" "$@"); }
 [ "$(PATH="$target/usr/bin:$PATH" command -v vintaro-cli)" = "$target/usr/bin/vintaro-cli" ] || fail "vintaro-cli is not on the PATH"
 cli scan --paths "$work/plugins" >/dev/null || fail "vintaro-cli from the PATH does not scan (its worker is not found)"
-cli list | grep -q "Vintaro Test Gain" || fail "vintaro-cli from the PATH did not list what it scanned"
+# grep reads the whole list: one that stops at the match would cut the writer off (SIGPIPE),
+# which pipefail counts as a failure.
+cli list | grep "Vintaro Test Gain" >/dev/null || fail "vintaro-cli from the PATH did not list what it scanned"
 
 dpkg_here --purge vintaro >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg cannot remove it"; }
 left="$(cd "$target" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')"

@@ -20,7 +20,7 @@ if [ -f "$linux" ]; then
   mkdir -p "$work/plugins"
   cp -R "$root/build/testplugins/VintaroTestGain.vst3" "$work/plugins/"
   if ! "$unpacked/bin/vintaro-cli" --appdata "$work/appdata" scan --paths "$work/plugins" >/dev/null \
-     || ! "$unpacked/bin/vintaro-cli" --appdata "$work/appdata" list | grep -q "Vintaro Test Gain"; then
+     || ! "$unpacked/bin/vintaro-cli" --appdata "$work/appdata" list | grep "Vintaro Test Gain" >/dev/null; then
     echo "test-package.sh: the Linux vintaro-cli does not scan from its package" >&2
     status=1
   fi
