@@ -12,7 +12,10 @@ source "$root/scripts/stage-times.sh"
 
 bash "$root/scripts/install-deps.sh"
 stage_done "set-up"
-bash "$root/scripts/build.sh" "$build"
+# What the tests and the packages use, and the Standalone the set-up command starts; the
+# benchmarks and their pass-through plug-in (one more copy of the framework's modules, about a
+# sixth of a cold build) are built by scripts/build.sh without targets.
+bash "$root/scripts/build.sh" "$build" vintaro_tests Vintaro_All vintaro-cli VintaroScanner
 stage_done "Linux build"
 
 # A sound server of the run's own, for the system-sound capture tests of both builds.
