@@ -141,8 +141,15 @@ TEST_F (MacroTargetsPanelTest, APluginsWindowOffersToLearnAMacroFromItsOwnContro
     ASSERT_FALSE (found.isEmpty());
     ASSERT_TRUE (processor().addPluginToChain (*found[0]));
     session->open();
-    session->click (*editor().getRow (0), juce::Point<int> (60, 16)); // opens its window
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getPluginWindowContent() != nullptr; }, 5000));
+    // A click on the row's name opens its window; on a busy desktop the first click may only
+    // have made the editor's window active.
+    for (int tries = 0; tries < 2 && editor().getPluginWindowContent() == nullptr; ++tries)
+    {
+        session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+        session->click (*editor().getRow (0), juce::Point<int> (60, 16));
+        pumpMessagesUntil ([this] { return editor().getPluginWindowContent() != nullptr; }, 5000);
+    }
+    ASSERT_NE (editor().getPluginWindowContent(), nullptr);
     auto& content = *editor().getPluginWindowContent();
     EXPECT_EQ (content.getHeight(), PluginWindowContent::barHeight + editor().getHostedEditor()->getHeight());
     EXPECT_EQ (content.getLearnButton().getButtonText(), str (UiText::learnMacroMenu));
