@@ -1,15 +1,8 @@
 #include "ListEditorDialog.h"
 
+#include "PanelLook.h"
 #include "plugin/common/UiText.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
-
-namespace
-{
-// Entries and the title are dark because the panel behind them is near-white.
-const juce::Colour inkColour { 0xFF453640 };
-const juce::Colour accentColour { 0xFFFF9EC4 };
-const juce::Colour panelColour { 0xFFFFF7FB };
-} // namespace
 
 ListEditorDialog::ListEditorDialog (VintaroAudioProcessor& p, const Setup& s) : processor (p), setup (s)
 {
@@ -19,14 +12,11 @@ ListEditorDialog::ListEditorDialog (VintaroAudioProcessor& p, const Setup& s) : 
     title.setText (UiText::str (setup.title), juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setFont (juce::Font (16.0f, juce::Font::plain));
-    title.setColour (juce::Label::textColourId, inkColour);
+    title.setColour (juce::Label::textColourId, PanelLook::ink);
 
     addAndMakeVisible (list);
     list.setModel (this);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xFFFFF9FC));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xFFF2C9D9));
-    list.setOutlineThickness (1);
-    list.setRowHeight (24);
+    PanelLook::styleList (list, 24);
 
     addButton.setButtonText (UiText::str (setup.addText));
     removeButton.setButtonText (UiText::str (setup.removeText));
@@ -64,11 +54,7 @@ void ListEditorDialog::setButtonsLookAndFeel (juce::LookAndFeel* buttonLookAndFe
 //============================================================================== drawing
 void ListEditorDialog::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-    g.setColour (panelColour);
-    g.fillRoundedRectangle (area, 10.0f);
-    g.setColour (accentColour);
-    g.drawRoundedRectangle (area.reduced (0.5f), 10.0f, 2.0f);
+    PanelLook::paintFrame (g, getLocalBounds());
 }
 
 int ListEditorDialog::getNumRows()
@@ -81,8 +67,8 @@ void ListEditorDialog::paintListBoxItem (int row, juce::Graphics& g, int width, 
     if (! juce::isPositiveAndBelow (row, items.size()))
         return;
     if (selected)
-        g.fillAll (accentColour.withAlpha (0.25f));
-    g.setColour (inkColour);
+        g.fillAll (PanelLook::accent.withAlpha (0.25f));
+    g.setColour (PanelLook::ink);
     g.setFont (juce::Font (13.0f));
     g.drawText (items[row], 8, 0, width - 16, height, juce::Justification::centredLeft, true);
 }

@@ -1,5 +1,6 @@
 #include "MacroTargetsPanel.h"
 
+#include "PanelLook.h"
 #include "plugin/common/UiText.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
@@ -7,11 +8,6 @@ using UiText::str;
 
 namespace
 {
-const juce::Colour inkColour { 0xFF453640 };
-const juce::Colour mutedInk { 0xFF8A7683 };
-const juce::Colour accentColour { 0xFFFF9EC4 };
-const juce::Colour panelColour { 0xFFFFF7FB };
-
 juce::String percent (float value) { return juce::String (juce::roundToInt (value * 100.0f)) + "%"; }
 
 /** One target: "slot · parameter", 最小 [0%], 最大 [100%], 移除. */
@@ -26,7 +22,7 @@ public:
         for (auto* label : { &name, &minCaption, &maxCaption })
         {
             addAndMakeVisible (*label);
-            label->setColour (juce::Label::textColourId, label == &name ? inkColour : mutedInk);
+            label->setColour (juce::Label::textColourId, label == &name ? PanelLook::ink : PanelLook::mutedInk);
             label->setFont (juce::Font (label == &name ? 13.0f : 11.0f));
             label->setInterceptsMouseClicks (false, false);
         }
@@ -38,8 +34,8 @@ public:
             field->setEditable (true);
             field->setJustificationType (juce::Justification::centred);
             field->setFont (juce::Font (12.0f));
-            field->setColour (juce::Label::textColourId, inkColour);
-            field->setColour (juce::Label::outlineColourId, juce::Colour (0xFFF2C9D9));
+            field->setColour (juce::Label::textColourId, PanelLook::ink);
+            field->setColour (juce::Label::outlineColourId, PanelLook::line);
             field->setColour (juce::Label::backgroundColourId, juce::Colours::white);
             field->onTextChange = [this, field] {
                 if (onRangeEdited)
@@ -62,7 +58,6 @@ public:
         maxField.setText (percent (e.maxValue), juce::dontSendNotification);
     }
 
-    juce::Label& field (bool isMin) { return isMin ? minField : maxField; }
     juce::Button& getRemoveButton() { return removeButton; }
 
     void resized() override
@@ -91,7 +86,7 @@ MacroTargetsPanel::MacroTargetsPanel (VintaroAudioProcessor& p) : processor (p)
     title.setText (str (UiText::macroPanelTitle), juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setFont (juce::Font (16.0f, juce::Font::plain));
-    title.setColour (juce::Label::textColourId, inkColour);
+    title.setColour (juce::Label::textColourId, PanelLook::ink);
 
     addAndMakeVisible (macroBox);
     for (int n = 1; n <= 16; ++n)
@@ -100,16 +95,13 @@ MacroTargetsPanel::MacroTargetsPanel (VintaroAudioProcessor& p) : processor (p)
 
     addAndMakeVisible (list);
     list.setModel (this);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xFFFFF9FC));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xFFF2C9D9));
-    list.setOutlineThickness (1);
-    list.setRowHeight (30);
+    PanelLook::styleList (list, 30);
 
     addChildComponent (emptyHint);
     emptyHint.setText (str (UiText::noMacroTargets), juce::dontSendNotification);
     emptyHint.setJustificationType (juce::Justification::centred);
     emptyHint.setFont (juce::Font (12.0f));
-    emptyHint.setColour (juce::Label::textColourId, mutedInk);
+    emptyHint.setColour (juce::Label::textColourId, PanelLook::mutedInk);
     emptyHint.setInterceptsMouseClicks (false, false);
 
     addAndMakeVisible (closeButton);
@@ -201,11 +193,7 @@ void MacroTargetsPanel::removeRow (int row)
 //============================================================================== frame
 void MacroTargetsPanel::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-    g.setColour (panelColour);
-    g.fillRoundedRectangle (area, 10.0f);
-    g.setColour (accentColour);
-    g.drawRoundedRectangle (area.reduced (0.5f), 10.0f, 2.0f);
+    PanelLook::paintFrame (g, getLocalBounds());
 }
 
 void MacroTargetsPanel::resized()

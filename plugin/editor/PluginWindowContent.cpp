@@ -1,15 +1,12 @@
 #include "PluginWindowContent.h"
 
+#include "PanelLook.h"
 #include "plugin/common/UiText.h"
 
 using UiText::str;
 
 namespace
 {
-// The rack's colours: a near-white bar with the panels' ink.
-const juce::Colour barColour { 0xFFFFF7FB };
-const juce::Colour inkColour { 0xFF453640 };
-const juce::Colour lineColour { 0xFFF2C9D9 };
 constexpr int minWidth = 260;
 } // namespace
 
@@ -22,7 +19,7 @@ PluginWindowContent::PluginWindowContent (juce::Component& pluginEditor) : edito
     };
     addAndMakeVisible (hint);
     hint.setFont (juce::Font (12.0f));
-    hint.setColour (juce::Label::textColourId, inkColour);
+    hint.setColour (juce::Label::textColourId, PanelLook::ink);
     hint.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (pluginEditor);
     pluginEditor.addComponentListener (this);
@@ -63,8 +60,8 @@ void PluginWindowContent::componentMovedOrResized (juce::Component&, bool, bool 
 
 void PluginWindowContent::paint (juce::Graphics& g)
 {
-    g.fillAll (barColour);
-    g.setColour (lineColour);
+    g.fillAll (PanelLook::face);
+    g.setColour (PanelLook::line);
     g.fillRect (0, barHeight - 1, getWidth(), 1);
 }
 

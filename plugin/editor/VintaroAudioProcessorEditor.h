@@ -162,7 +162,7 @@ private:
     std::unique_ptr<PluginWindowContent> editorWindowContent;
     std::unique_ptr<PluginEditorWindow> editorWindow;
     std::unique_ptr<MacroTargetsPanel> macroPanel;
-    /** What the status line said before a learn hint took it, to give it back. */
+    /** Whether the status line shows a learn hint (the plug-in count comes back after it). */
     bool learnHintShown = false;
     int pendingEditorSlot = -1, pendingEditorTicks = 0;
     CustomLookAndFeel customLookAndFeel;

@@ -43,8 +43,9 @@ private:
 
     Fields are written on the message thread under the chain lock, except the hotkey fields
     (under the hotkey lock) and what the audio thread writes under the chain lock it holds for
-    a block: the ramp state it steps and a note trigger it learns. currentMix, rampEngaged and rampStartRequested are atomic because the
-    message thread reads or sets them without waiting for a block. */
+    a block: the ramp state it steps and a note trigger it learns. currentMix, rampEngaged and
+    rampStartRequested are atomic because the message thread reads or sets them without
+    waiting for a block. */
 struct ChainSlot
 {
     static constexpr double maxFadeMs = 6000.0;

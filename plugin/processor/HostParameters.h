@@ -27,7 +27,7 @@ class HostParameters : public AudioRenderer::BlockObserver,
                        private juce::Timer
 {
 public:
-    static constexpr int numMacros = 16;
+    static constexpr int numMacros = MacroTarget::numMacros;
 
     /** followPartner(index, engage): the slot at index was engaged or disengaged by the host. */
     HostParameters (juce::AudioProcessor& owner, ChainModel& chain, std::function<void (int, bool)> followPartner);

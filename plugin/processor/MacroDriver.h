@@ -18,7 +18,7 @@
 class MacroDriver : public AudioRenderer::BlockObserver
 {
 public:
-    static constexpr int numMacros = 16;
+    static constexpr int numMacros = MacroTarget::numMacros;
     using Macros = std::array<juce::AudioParameterFloat*, numMacros>;
 
     explicit MacroDriver (const Macros& macros);

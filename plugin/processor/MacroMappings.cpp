@@ -29,7 +29,7 @@ MacroTarget* MacroMappings::find (int index, int macro, const juce::String& para
 bool MacroMappings::add (int slotUid, int macro, const juce::String& parameterId)
 {
     const int index = chain.findSlotByUid (slotUid);
-    if (index < 0 || ! juce::isPositiveAndNotGreaterThan (macro, 16) || parameterId.isEmpty())
+    if (index < 0 || ! MacroTarget::isMacroNumber (macro) || parameterId.isEmpty())
         return false;
     {
         const juce::ScopedLock sl (chain.getChainLock());

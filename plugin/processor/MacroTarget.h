@@ -17,6 +17,10 @@ struct MacroTarget
     /** More targets than this on one slot are not kept (a state cannot grow the work of a block
         without bound). */
     static constexpr int maxPerSlot = 64;
+    /** The host's macros are "宏 1" … "宏 16". */
+    static constexpr int numMacros = 16;
+
+    static bool isMacroNumber (int number) noexcept { return number >= 1 && number <= numMacros; }
 
     int macro = 0;
     juce::String parameterId;

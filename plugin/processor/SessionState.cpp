@@ -74,7 +74,7 @@ std::vector<MacroTarget> readMacroTargets (const juce::XmlElement& e)
         const bool known = std::any_of (targets.begin(), targets.end(), [&] (const MacroTarget& other) {
             return other.macro == t.macro && other.parameterId == t.parameterId;
         });
-        if (! juce::isPositiveAndNotGreaterThan (t.macro, 16) || t.parameterId.isEmpty()
+        if (! MacroTarget::isMacroNumber (t.macro) || t.parameterId.isEmpty()
             || t.parameterId.length() > maxParameterIdLength || ! low || ! high || known)
             continue;
         t.minValue = *low;
@@ -242,14 +242,14 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
     root.setAttribute ("dispPriority", v.priority);
 }
 
-std::optional<std::array<float, 16>> SessionState::readMacroValues (const juce::XmlElement& root, const std::array<float, 16>& current)
+std::optional<SessionState::MacroValues> SessionState::readMacroValues (const juce::XmlElement& root, const MacroValues& current)
 {
     if (! root.hasAttribute ("macroValues"))
         return std::nullopt;
     juce::StringArray parts;
     parts.addTokens (root.getStringAttribute ("macroValues"), " ", "");
     auto values = current;
-    for (int i = 0; i < juce::jmin (16, parts.size()); ++i)
+    for (int i = 0; i < juce::jmin (MacroTarget::numMacros, parts.size()); ++i)
     {
         const double value = StrictXml::parseDouble (parts[i]);
         if (std::isfinite (value))
@@ -258,7 +258,7 @@ std::optional<std::array<float, 16>> SessionState::readMacroValues (const juce::
     return values;
 }
 
-void SessionState::writeMacroValues (juce::XmlElement& root, const std::array<float, 16>& values)
+void SessionState::writeMacroValues (juce::XmlElement& root, const MacroValues& values)
 {
     juce::StringArray parts;
     for (const float v : values)

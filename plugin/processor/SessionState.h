@@ -76,6 +76,7 @@ public:
 
     /** The host macros' values ("宏 1" … "宏 16") a state holds: 0..1 each; none for a state
         without them, and a value that is not a number keeps the current one. */
-    static std::optional<std::array<float, 16>> readMacroValues (const juce::XmlElement& root, const std::array<float, 16>& current);
-    static void writeMacroValues (juce::XmlElement& root, const std::array<float, 16>& values);
+    using MacroValues = std::array<float, MacroTarget::numMacros>;
+    static std::optional<MacroValues> readMacroValues (const juce::XmlElement& root, const MacroValues& current);
+    static void writeMacroValues (juce::XmlElement& root, const MacroValues& values);
 };

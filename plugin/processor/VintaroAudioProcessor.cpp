@@ -519,9 +519,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 //============================================================================== macros and notes
-std::array<float, HostParameters::numMacros> VintaroAudioProcessor::macroValues() const
+SessionState::MacroValues VintaroAudioProcessor::macroValues() const
 {
-    std::array<float, HostParameters::numMacros> values {};
+    SessionState::MacroValues values {};
     for (int n = 1; n <= HostParameters::numMacros; ++n)
         values[(size_t) n - 1] = hostParameters.getMacros()[(size_t) n - 1]->get();
     return values;
@@ -530,7 +530,7 @@ std::array<float, HostParameters::numMacros> VintaroAudioProcessor::macroValues(
 bool VintaroAudioProcessor::learnMacro (int index, int macro)
 {
     auto* instance = chain.getInstance (index);
-    if (instance == nullptr || ! juce::isPositiveAndNotGreaterThan (macro, HostParameters::numMacros) || macro == 0)
+    if (instance == nullptr || ! MacroTarget::isMacroNumber (macro))
         return false;
     parameterLearn.start (*instance, chain.getUid (index), macro);
     return true;

@@ -308,7 +308,7 @@ private:
     void publishRampNumbers();
     /** Before the slot's instance goes or changes: a learn waiting on it ends. */
     void endLearningFor (int index);
-    std::array<float, HostParameters::numMacros> macroValues() const;
+    SessionState::MacroValues macroValues() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessor)
 };

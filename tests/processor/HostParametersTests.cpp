@@ -27,12 +27,6 @@ juce::String gainSlot (const juce::String& extra)
     return "<ChainSlot pluginPath=\"" + TestPlugins::pluginFile ("VintaroTestGain").getFullPathName()
          + "\" pluginName=\"Vintaro Test Gain\" " + extra + "/>";
 }
-
-void restore (VintaroAudioProcessor& p, const juce::String& xml)
-{
-    const auto block = stateBlock (xml);
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
 } // namespace
 
 TEST (RampNumbers, ArmingTakesTheLowestFreeNumberWhichStaysWithTheSlotUntilItIsDisarmedOrSwapped)
@@ -80,7 +74,7 @@ TEST (RampNumbers, StatesKeepThemAndOlderOrBrokenOnesGetThemInChainOrder)
     p->setSlotFadeEnabled (2, true);
     ASSERT_TRUE (p->setSlotRampNumber (2, 7));
     auto copy = makeTestProcessor();
-    restore (*copy, savedState (*p)->toString());
+    restoreXml (*copy, savedState (*p)->toString());
     EXPECT_EQ (numbers (*copy), "1 0 7");
 
     const struct
@@ -99,7 +93,7 @@ TEST (RampNumbers, StatesKeepThemAndOlderOrBrokenOnesGetThemInChainOrder)
     {
         SCOPED_TRACE (c.what);
         auto other = makeTestProcessor();
-        restore (*other, "<VintaroState instUid=\"1000000\">" + c.slots + "</VintaroState>");
+        restoreXml (*other, "<VintaroState instUid=\"1000000\">" + c.slots + "</VintaroState>");
         EXPECT_EQ (numbers (*other), c.expected);
     }
 }
@@ -108,7 +102,7 @@ TEST (RampNumbers, ARestoredRampHoldsAgainstTheHostsStaleValueButNotAgainstItsNe
 {
     auto p = makeTestProcessor();
     p->prepareToPlay (48000.0, 64);
-    restore (*p, "<VintaroState instUid=\"1000000\">" + gainSlot ("fadeEnabled=\"1\" rampEngaged=\"1\" rampNumber=\"3\" fadeOutMs=\"0\"")
+    restoreXml (*p, "<VintaroState instUid=\"1000000\">" + gainSlot ("fadeEnabled=\"1\" rampEngaged=\"1\" rampNumber=\"3\" fadeOutMs=\"0\"")
                      + "</VintaroState>");
     auto& ramp3 = p->getHostParameters().rampParameter (3);
     EXPECT_TRUE (ramp3.get()); // the parameter shows the restored state

@@ -36,12 +36,6 @@ juce::String knobSlot (const juce::String& children)
     return "<ChainSlot slotUid=\"1\" pluginPath=\"" + TestPlugins::pluginFile ("VintaroTestKnob").getFullPathName()
          + "\" pluginName=\"Vintaro Test Knob\">" + children + "</ChainSlot>";
 }
-
-void restore (VintaroAudioProcessor& p, const juce::String& xml)
-{
-    const auto block = stateBlock (xml);
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
 } // namespace
 
 TEST (MacroMappings, ALearntParameterFollowsItsMacroOverItsRangeInTheNextBlock)
@@ -123,6 +117,7 @@ TEST (MacroMappings, LearnIgnoresParametersThatMoveByThemselvesAndEndsWithTheSlo
     EXPECT_EQ (p->getLearningMacro (0), 0);
     EXPECT_FALSE (p->learnMacro (5, 1));
     EXPECT_FALSE (p->learnMacro (0, 17));
+    EXPECT_FALSE (p->getMacroMappings().add (p->getSlotUid (0), 0, "0")); // no "宏 0"
 }
 
 TEST (MacroMappings, StatesKeepTargetsAndRefuseWhatCannotBeOne)
@@ -135,7 +130,7 @@ TEST (MacroMappings, StatesKeepTargetsAndRefuseWhatCannotBeOne)
     p->getHostParameters().macroParameter (5).setValueNotifyingHost (0.4f);
 
     auto copy = makeTestProcessor();
-    restore (*copy, savedState (*p)->toString());
+    restoreXml (*copy, savedState (*p)->toString());
     pumpMessagesUntil ([] { return false; }, 150);
     auto targets = copy->getMacroMappings().list (5);
     ASSERT_EQ (targets.size(), 1u);
@@ -168,9 +163,10 @@ TEST (MacroMappings, StatesKeepTargetsAndRefuseWhatCannotBeOne)
     {
         SCOPED_TRACE (c.what);
         auto other = makeTestProcessor();
-        restore (*other, "<VintaroState instUid=\"1000000\" macroValues=\"0.5 nan 7 -1\">" + knobSlot (c.children) + "</VintaroState>");
+        restoreXml (*other, "<VintaroState instUid=\"1000000\" macroValues=\"0.5 nan 7 -1\">" + knobSlot (c.children) + "</VintaroState>");
         ASSERT_EQ (other->getNumSlots(), 1); // the rest of the state is there
         EXPECT_EQ ((int) other->getMacroMappings().list (1).size(), c.kept);
+        EXPECT_TRUE (other->getMacroMappings().list (0).empty() && other->getMacroMappings().list (17).empty());
         EXPECT_FLOAT_EQ (other->getHostParameters().macroParameter (1).get(), 0.5f);
         EXPECT_FLOAT_EQ (other->getHostParameters().macroParameter (2).get(), 0.0f); // not a number: left as it was
         EXPECT_FLOAT_EQ (other->getHostParameters().macroParameter (3).get(), 1.0f);
@@ -181,7 +177,7 @@ TEST (MacroMappings, StatesKeepTargetsAndRefuseWhatCannotBeOne)
 TEST (MacroMappings, APlaceholderKeepsItsTargetsAndARemovedSlotTakesThemAlong)
 {
     auto p = makeTestProcessor();
-    restore (*p, "<VintaroState instUid=\"1000000\"><ChainSlot slotUid=\"4\" pluginPath=\"/nowhere/Gone.vst3\" pluginName=\"Gone\">"
+    restoreXml (*p, "<VintaroState instUid=\"1000000\"><ChainSlot slotUid=\"4\" pluginPath=\"/nowhere/Gone.vst3\" pluginName=\"Gone\">"
                  "<MacroTarget macro=\"2\" parameter=\"7\" min=\"0.2\" max=\"0.6\"/></ChainSlot>" + knobSlot ("<MacroTarget macro=\"2\" parameter=\"0\"/>")
                  + "</VintaroState>");
     ASSERT_EQ (p->getNumSlots(), 2);

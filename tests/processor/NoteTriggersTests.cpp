@@ -78,9 +78,7 @@ TEST (NoteTriggers, ALearntNoteTogglesOrHoldsItsSlotInTheBlockItArrives)
     EXPECT_FALSE (p->getNoteTrigger (0).isSet());
     EXPECT_FLOAT_EQ (blockWith (*p, { on (3, 60) }), 0.25f);
     auto copy = makeTestProcessor();
-    const auto saved = savedState (*p)->toString();
-    const auto block = stateBlock (saved);
-    copy->setStateInformation (block.getData(), (int) block.getSize());
+    restoreXml (*copy, savedState (*p)->toString());
     EXPECT_FALSE (copy->getNoteTrigger (0).isSet());
     EXPECT_EQ (copy->getNoteTrigger (1).note, 62);
     EXPECT_EQ (copy->getNoteTrigger (1).channel, 2);

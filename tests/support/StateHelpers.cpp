@@ -29,3 +29,9 @@ juce::StringArray chainRestoreLog()
     lines.removeEmptyStrings();
     return lines;
 }
+
+void restoreXml (VintaroAudioProcessor& processor, const juce::String& xmlText)
+{
+    const auto block = stateBlock (xmlText);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
