@@ -154,8 +154,16 @@ TEST_F (MacroTargetsPanelTest, APluginsWindowOffersToLearnAMacroFromItsOwnContro
     EXPECT_EQ (content.getHeight(), PluginWindowContent::barHeight + editor().getHostedEditor()->getHeight());
     EXPECT_EQ (content.getLearnButton().getButtonText(), str (UiText::learnMacroMenu));
 
-    session->click (content.getLearnButton());
-    const auto macros = EditorSession::openMenuItems ("plugin-window-learn-menu");
+    // A menu of a window that is not active closes itself: the plug-in's window is made active
+    // first (a click on its bar), and on a busy desktop that may take a second try.
+    juce::Array<juce::Component*> macros;
+    for (int tries = 0; tries < 3 && macros.isEmpty(); ++tries)
+    {
+        session->click (content.getHint());
+        EditorSession::settle (300);
+        session->click (content.getLearnButton());
+        macros = EditorSession::openMenuItems ("plugin-window-learn-menu");
+    }
     ASSERT_EQ (macros.size(), 16);
     EditorSession::chooseMenuItem (*macros[1]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getLearningMacro (0) == 2; }));
@@ -181,9 +189,10 @@ TEST_F (MacroTargetsPanelTest, TheHotkeyMenuLearnsANoteAndShowsIt)
         // Under Wine on a busy machine the window may not be active yet for the first click,
         // and a menu of an inactive window closes itself: a second try, as a user would.
         juce::Array<juce::Component*> items;
-        for (int tries = 0; tries < 2 && items.isEmpty(); ++tries)
+        for (int tries = 0; tries < 3 && items.isEmpty(); ++tries)
         {
             session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+            EditorSession::settle (300);
             session->click (editor().getStartButton(), {}, true);
             items = EditorSession::openMenuItems (name);
         }
