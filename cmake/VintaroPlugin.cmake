@@ -1,6 +1,6 @@
-# The plug-in. Its shared-code target "Vintaro" is the one library that holds JUCE's
-# modules and every product source; the VST3, the Standalone, the tests and the
-# benchmarks all link it, so nothing is compiled twice.
+# The plug-in. Its shared-code target "Vintaro" is the one library that holds every product
+# source, on the framework's modules of vintaro_juce; the VST3, the Standalone, the tests and
+# the benchmarks all link it, so nothing is compiled twice.
 
 juce_add_plugin (Vintaro
     PRODUCT_NAME "Vintaro 1.2"
@@ -33,21 +33,6 @@ target_include_directories (Vintaro PUBLIC "${CMAKE_SOURCE_DIR}")
 # The project's own VST 2 ABI declarations, searched before any system copy.
 target_include_directories (Vintaro BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/plugin/discovery/vst2abi")
 
-# Shared with the benchmarks' reference plug-in, which must be built the same way.
-set (VINTARO_JUCE_DEFINITIONS
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_VST=1
-    JUCE_PLUGINHOST_LADSPA=0
-    JUCE_PLUGINHOST_LV2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
-target_compile_definitions (Vintaro PUBLIC ${VINTARO_JUCE_DEFINITIONS})
-
 # The VST3 wrapper would otherwise give a plug-in with MIDI input 2,080 hidden parameters to
 # carry MIDI controllers, which hosts list and scan every block. Notes and other events still
 # arrive through the event bus. Only the wrapper reads the flag, so it is set on its target.
@@ -64,20 +49,14 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries (Vintaro PUBLIC PkgConfig::VINTARO_X11 PkgConfig::VINTARO_PULSE PkgConfig::VINTARO_FONTCONFIG)
 endif()
 
-# The framework's modules and flags of a plug-in target built on the same JUCE as Vintaro.
-function (vintaro_link_juce_modules target)
-    target_link_libraries (${target}
-        PRIVATE
-            juce::juce_audio_utils
-            juce::juce_audio_processors
-            juce::juce_gui_extra
-        PUBLIC
-            vintaro_codecs
-            juce::juce_recommended_config_flags
-            juce::juce_recommended_warning_flags)
-endfunction()
-
-vintaro_link_juce_modules (Vintaro)
+target_link_libraries (Vintaro PUBLIC vintaro_juce_api)
+target_precompile_headers (Vintaro PRIVATE ${VINTARO_JUCE_PRECOMPILED_HEADERS})
+# Sources that set the framework's switches before its headers, which a header parsed ahead
+# of them would ignore.
+get_target_property (VINTARO_PLUGIN_UTILS_SOURCES juce::juce_audio_plugin_client_utils INTERFACE_SOURCES)
+set_source_files_properties (${VINTARO_PLUGIN_UTILS_SOURCES}
+    "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 if (WIN32)
     target_link_libraries (Vintaro PUBLIC ole32)

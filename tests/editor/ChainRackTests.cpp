@@ -13,6 +13,10 @@ using UiText::str;
 
 namespace
 {
+// A killed sandbox is noticed within a watchdog tick here; under Wine on a loaded machine the
+// process object can take several seconds to report the end.
+constexpr int crashNoticeMs = 15000;
+
 class ChainRackTest : public ::testing::Test
 {
 protected:
@@ -370,7 +374,7 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
 
     // The sandbox dies: the row turns into a placeholder with its own text; the slot plays dry.
     ASSERT_TRUE (ProcessIdentity::terminate (processor().getSlotSandbox (0)->getSandboxProcessId()));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isCrashed(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isCrashed(); }, crashNoticeMs));
     EXPECT_FALSE (row (0).getFadeButton().isEnabled());
     EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.0f, 1.0e-4f);
     if (DesktopInput::hasWindowManager())
@@ -579,7 +583,7 @@ TEST_F (ChainRackTest, ReloadFromTheRowMenuReachesTheCrashedSlotAfterTheSlotAbov
     const int crashedUid = processor().getSlotUid (1);
     session->open();
     ASSERT_TRUE (ProcessIdentity::terminate (processor().getSlotSandbox (1)->getSandboxProcessId()));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).isCrashed(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).isCrashed(); }, crashNoticeMs));
 
     constexpr int reloadItem = 2; // rename, back into the host, reload, learn a macro, remove
     ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, reloadItem, 5, [this] { processor().removeSlot (0); }));
