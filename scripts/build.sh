@@ -7,7 +7,7 @@ build="${1:-$root/build}"
 shift || true
 
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
