@@ -22,7 +22,8 @@ if (NOT VINTARO_WINE_LOADER)
     find_program (VINTARO_WINE_LOADER NAMES wine64 wine)
 endif()
 if (VINTARO_WINE_LOADER)
-    set (CMAKE_CROSSCOMPILING_EMULATOR ${VINTARO_WINE_LOADER})
+    # Through a script that puts each test in the Wine prefix of the lane ctest gave it.
+    set (CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-lane-run.sh ${VINTARO_WINE_LOADER})
 endif()
 
 # No MinGW runtime DLLs beside the outputs.

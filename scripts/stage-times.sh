@@ -39,5 +39,9 @@ stage_skip() {
 stage_report() {
   [ -s "${VINTARO_STAGE_LOG:-}" ] || return 0
   echo "==== stage times (wall s, processor s) ===="
-  awk -F '\t' '{ printf "  %-22s %6d %6d\n", $1, $2, $3; w += $2; c += $3 } END { printf "  %-22s %6d %6d\n", "total", w, c }' "$VINTARO_STAGE_LOG"
+  awk -F '\t' '{ printf "  %-22s %6d %6d\n", $1, $2, $3; c += $3 } END { printf "  %-22s %6s %6d\n", "processor in all", "", c }' "$VINTARO_STAGE_LOG"
+  # Stages that run side by side overlap: the run's length is the clock's, not their sum.
+  if [ -n "${VINTARO_STAGE_START:-}" ]; then
+    awk -v s="$VINTARO_STAGE_START" -v e="$(_stage_wall)" 'BEGIN { printf "  %-22s %6.0f\n", "wall clock of the run", e - s }'
+  fi
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 build and runs its tests under Wine, in a Wine prefix of their
+# Cross-builds the Windows x64 build and runs its tests under Wine, in Wine prefixes of their
 # own (the tests empty Vintaro's folder in the profile they run in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,22 +23,49 @@ fi
 export WINEPREFIX="${VINTARO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-tests}"
 source "$root/scripts/wine-env.sh"
 export VINTARO_TEST_PROFILE=1
+# Tests run side by side in lanes, each lane a Wine prefix of its own (its own profile, server
+# and services); most of a Wine test's time is waiting, so there are more lanes than cores.
+lanes="${VINTARO_WINE_LANES:-4}"
+export VINTARO_WINE_LANE_BASE="$WINEPREFIX"
+lane_prefix() { if [ "$1" -eq 0 ]; then echo "$WINEPREFIX"; else echo "$WINEPREFIX-lane$1"; fi; }
+
+# One server and one set of Wine's own services per lane, on this display, for the whole run.
+# Their output goes nowhere: a service holding a test's output pipe would keep ctest waiting.
+start_lane() {
+  WINEPREFIX="$(lane_prefix "$1")"
+  "$server" -k 2>/dev/null || true
+  "$server" -w
+  "$server" -p 60 </dev/null >/dev/null 2>&1
+  "$loader" wineboot </dev/null >/dev/null 2>&1
+}
+stop_lanes() {
+  for ((i = 0; i < lanes; i++)); do WINEPREFIX="$(lane_prefix "$i")" "$server" -k 2>/dev/null || true; done
+}
 
 run_tests() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$loader" wineboot --init
     "$server" -w
   fi
-  # One server and one set of Wine's own services, on this display, for the whole run. Their
-  # output goes nowhere: a service holding a test's output pipe would keep ctest waiting.
-  "$server" -k 2>/dev/null || true
-  "$server" -w
-  trap '"$server" -k 2>/dev/null || true' EXIT
-  "$server" -p 60 </dev/null >/dev/null 2>&1
-  "$loader" wineboot </dev/null >/dev/null 2>&1
+  # The other lanes start as copies of the first prefix: much faster than making each anew.
+  for ((i = 1; i < lanes; i++)); do
+    lane="$(lane_prefix "$i")"
+    [ -f "$lane/system.reg" ] || { rm -rf "$lane"; cp -a "$WINEPREFIX" "$lane"; }
+  done
+  trap stop_lanes EXIT
+  pids=()
+  for ((i = 0; i < lanes; i++)); do start_lane "$i" & pids+=($!); done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+
   cd "$build"
+  spec="$build/wine-lanes.json"
+  {
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": ['
+    for ((i = 0; i < lanes; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done
+    printf ']}]}\n'
+  } > "$spec"
   # VINTARO_CTEST_ARGS narrows the run, e.g. "-R EditorTest".
-  bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 1 ${VINTARO_CTEST_ARGS:-}
+  bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j "$lanes" --resource-spec-file "$spec" ${VINTARO_CTEST_ARGS:-}
 }
 
 # Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X

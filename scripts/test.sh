@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs all tests: the Linux build,
-# then the Windows x64 build under Wine (VINTARO_SKIP_WINDOWS=1 leaves the latter out).
+# Sets up a fresh Debian 12 machine, builds everything and runs all tests: the Linux build and
+# tests, the Windows x64 build and its tests under Wine (VINTARO_SKIP_WINDOWS=1 leaves the
+# latter out), then the packages.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -8,6 +9,7 @@ build="$root/build"
 # Each stage's wall and processor time, printed at the end (the Windows script adds its own).
 export VINTARO_STAGE_LOG="${VINTARO_STAGE_LOG:-$(mktemp)}"
 : > "$VINTARO_STAGE_LOG"
+export VINTARO_STAGE_START="$(date +%s.%N)"
 source "$root/scripts/stage-times.sh"
 
 bash "$root/scripts/install-deps.sh"
@@ -18,30 +20,51 @@ stage_done "set-up"
 bash "$root/scripts/build.sh" "$build" vintaro_tests Vintaro_All vintaro-cli VintaroScanner
 stage_done "Linux build"
 
-# A sound server of the run's own, for the system-sound capture tests of both builds.
-sound="$(mktemp -d)"
-trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
-sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
-eval "$sound_env"
+# The Linux tests and the whole Windows run (dependencies, build, tests) go side by side:
+# half of a test's time is waiting (for a window, a worker, a sound server, Wine), which the
+# other's work fills. Each has its own X server, window manager and sound server. The Linux
+# tests write to a log of their own, shown when they end, so the two outputs do not mix.
+linux_tests() {
+  stage_skip
+  local sound sound_env rc=0
+  sound="$(mktemp -d)"
+  sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
+  eval "$sound_env"
+  (
+    cd "$build"
+    # Tests that need a display get a private X server with a window manager; the screen is
+    # large enough for the editor at twice its size.
+    if [ -z "${DISPLAY:-}" ]; then
+      xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
+    else
+      bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
+    fi
+  ) || rc=$?
+  bash "$root/scripts/sound-server.sh" stop "$sound"
+  rm -rf "$sound"
+  stage_done "Linux tests"
+  return $rc
+}
 
 status=0
 failed_stages=()
-(
-  cd "$build"
-  # Tests that need a display get a private X server with a window manager; the screen is
-  # large enough for the editor at twice its size.
-  if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
-  else
-    bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
-  fi
-) || { status=$?; failed_stages+=("Linux tests"); }
-stage_done "Linux tests"
-
-if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
-  bash "$root/scripts/test-windows.sh" || { status=$?; failed_stages+=("Windows tests"); }
-  stage_skip # its dependencies, build and tests are timed inside
+if [ "${VINTARO_SKIP_WINDOWS:-0}" = "1" ]; then
+  linux_tests || { status=$?; failed_stages+=("Linux tests"); }
+else
+  linux_log="$(mktemp)"
+  linux_tests > "$linux_log" 2>&1 &
+  linux_pid=$!
+  windows_status=0
+  bash "$root/scripts/test-windows.sh" || windows_status=$?
+  linux_status=0
+  wait "$linux_pid" || linux_status=$?
+  echo "==== Linux tests (run beside the Windows run) ===="
+  cat "$linux_log"
+  rm -f "$linux_log"
+  [ $linux_status -eq 0 ] || { status=$linux_status; failed_stages+=("Linux tests"); }
+  [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows tests"); }
 fi
+stage_skip # each timed itself
 
 # What users install: packed, unpacked elsewhere and used from there.
 # The Windows runs inside the package tests are part of this stage, not entries of their own.

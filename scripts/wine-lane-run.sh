@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine: the emulator the cross build gives ctest.
+# Usage: wine-lane-run.sh <wine loader> <program> [arguments...]
+# When ctest hands the test a Wine lane (scripts/test-windows.sh runs tests side by side, each
+# in a Wine prefix of its own), the program runs in that lane's prefix: "<base>-lane<id>", or
+# the base prefix itself for lane 0.
+set -euo pipefail
+loader="$1"
+shift
+lane="${CTEST_RESOURCE_GROUP_0_WINE:-}"
+if [ -n "$lane" ] && [ -n "${VINTARO_WINE_LANE_BASE:-}" ]; then
+  id="${lane#id:}"
+  id="${id%%,*}"
+  case "$id" in
+    0) export WINEPREFIX="$VINTARO_WINE_LANE_BASE" ;;
+    *[!0-9]*|'') echo "wine-lane-run.sh: a lane that is not a number: $lane" >&2; exit 2 ;;
+    *) export WINEPREFIX="$VINTARO_WINE_LANE_BASE-lane$id" ;;
+  esac
+fi
+exec "$loader" "$@"
