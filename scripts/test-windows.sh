@@ -24,8 +24,8 @@ export WINEPREFIX="${VINTARO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vintaro
 source "$root/scripts/wine-env.sh"
 export VINTARO_TEST_PROFILE=1
 # Tests run side by side in lanes, each lane a Wine prefix of its own (its own profile, server
-# and services); most of a Wine test's time is waiting, so there are more lanes than cores.
-lanes="${VINTARO_WINE_LANES:-4}"
+# and services); much of a Wine test's time is waiting, so there are more lanes than cores.
+lanes="${VINTARO_WINE_LANES:-3}"
 export VINTARO_WINE_LANE_BASE="$WINEPREFIX"
 lane_prefix() { if [ "$1" -eq 0 ]; then echo "$WINEPREFIX"; else echo "$WINEPREFIX-lane$1"; fi; }
 

@@ -3,6 +3,7 @@
 // real recorder behind its panel, and screenshots in the build folder.
 #include "plugin/floating/DisplaySettingsPopup.h"
 #include "plugin/floating/FloatingRecorderWindow.h"
+#include "plugin/floating/ForegroundWindow.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 #include "plugin/floating/ThemeTable.h"
 #include "plugin/floating/RecorderController.h"
@@ -99,6 +100,16 @@ struct FullScreenPlayer : juce::Component
 };
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+/** What the full-screen test saw in front, for a failure's message. */
+std::string describeFront()
+{
+    const auto info = ForegroundWindow::read();
+    if (! info.exists)
+        return "nothing in front";
+    return ("in front: \"" + info.className + "\" " + info.bounds.toString() + (info.hasCaption ? " with" : " without")
+            + " title bar, monitor " + info.monitor.toString() + (info.isShellDesktop ? ", the shell's desktop" : ""))
+        .toStdString();
+}
 } // namespace
 
 TEST (FloatingWindowTest, StartsCollapsedNearTheTopAndExpandsKeepingItsRightEdge)
@@ -348,7 +359,7 @@ TEST (FloatingWindowTest, PriorityTwoHidesTheWindowWhileAFullScreenWindowIsInFro
     auto& window = *session.window;
     session.setDisplay ([] (auto& v) { v.priority = 2; });
     window.applyPriority();
-    EXPECT_TRUE (window.isVisible());
+    EXPECT_TRUE (window.isVisible()) << describeFront();
 
     {
         FullScreenPlayer player;

@@ -21,7 +21,9 @@ ForegroundWindow::Info ForegroundWindow::read()
         return info;
 
     info.exists = true;
-    info.isShellDesktop = window == GetShellWindow();
+    // Without a shell (a bare session, Wine) nothing is active and the desktop window itself
+    // is in front: it covers the monitor but is no full-screen program.
+    info.isShellDesktop = window == GetShellWindow() || window == GetDesktopWindow();
 
     WCHAR className[65] {};
     const int length = GetClassNameW (window, className, 65);
