@@ -4,8 +4,10 @@ bool ForegroundWindow::isFullScreen (const Info& window)
 {
     if (! window.exists || window.isShellDesktop)
         return false;
-    // The desktop's own windows cover the monitor too.
-    if (window.className.equalsIgnoreCase ("Progman") || window.className.equalsIgnoreCase ("WorkerW"))
+    // The desktop's own windows cover the monitor too; without a shell (a bare session, Wine)
+    // the desktop window itself ("#32769") is in front when nothing else is active.
+    if (window.className.equalsIgnoreCase ("Progman") || window.className.equalsIgnoreCase ("WorkerW")
+        || window.className == "#32769")
         return false;
     if (window.hasCaption)
         return false;

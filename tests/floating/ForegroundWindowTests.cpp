@@ -41,6 +41,7 @@ TEST (ForegroundWindow, OnlyAWindowWithoutTitleBarCoveringItsMonitorIsFullScreen
         { "maximised with a title bar", window (monitor, "Notepad", true), false },
         { "the desktop (Progman)", window (monitor, "progman"), false },
         { "the desktop (WorkerW)", window (monitor, "WORKERW"), false },
+        { "the desktop window itself, in front without a shell", window (monitor, "#32769"), false },
         { "the shell's window", desktop, false },
         { "no window", ForegroundWindow::Info(), false },
     };

@@ -21,8 +21,6 @@ ForegroundWindow::Info ForegroundWindow::read()
         return info;
 
     info.exists = true;
-    // Without a shell (a bare session, Wine) nothing is active and the desktop window itself
-    // is in front: it covers the monitor but is no full-screen program.
     info.isShellDesktop = window == GetShellWindow() || window == GetDesktopWindow();
 
     WCHAR className[65] {};
