@@ -56,7 +56,17 @@ target_precompile_headers (Vintaro PRIVATE ${VINTARO_JUCE_PRECOMPILED_HEADERS})
 get_target_property (VINTARO_PLUGIN_UTILS_SOURCES juce::juce_audio_plugin_client_utils INTERFACE_SOURCES)
 set_source_files_properties (${VINTARO_PLUGIN_UTILS_SOURCES}
     "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp"
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+# Sources are compiled in batches of eight (each batch one translation unit), but not the
+# platform's own: their system headers define macros that would reach the sources after them.
+set_target_properties (Vintaro PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+set (VINTARO_PLATFORM_SOURCES ${VINTARO_PLUGIN_SOURCES})
+list (FILTER VINTARO_PLATFORM_SOURCES INCLUDE REGEX "/native/")
+# Nor those that use a whole namespace, which would reach the sources after them.
+set_source_files_properties (${VINTARO_PLATFORM_SOURCES}
+    "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxSession.cpp"
+    "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxBlockCodec.cpp"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 if (WIN32)
     target_link_libraries (Vintaro PUBLIC ole32)

@@ -2,6 +2,7 @@
 
 #include "ProcessIdentity.h"
 #include "SandboxBlockCodec.h"
+#include "SandboxWaitBudget.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,12 +20,6 @@ juce::String freshBaseName()
     static std::atomic<int> counter { 0 };
     return "Vintaro_Sbx_" + juce::String (ProcessIdentity::current()) + "_" + juce::String (++counter) + "_"
          + juce::String::toHexString ((juce::int64) juce::Random().nextInt64()).substring (0, 8);
-}
-
-std::int64_t nowMicros() noexcept
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
 /** Copies numSamples from source to destination and tells whether each was finite and within
@@ -481,7 +476,7 @@ bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, 
     auto& h = block->header;
     // Offline: as long as the watchdog allows a block, in slices so a sandbox found down ends
     // the wait at once.
-    const auto deadline = nowMicros() + (offline ? (std::int64_t) offlineHangTimeoutMs * 1000 : waitMicros);
+    const auto deadline = SandboxWaitBudget::nowMicros() + (offline ? (std::int64_t) offlineHangTimeoutMs * 1000 : waitMicros);
     for (;;)
     {
         const auto seen = h.replySeq.load (std::memory_order_acquire);
@@ -489,7 +484,7 @@ bool SandboxSession::waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, 
             return true;
         if (isDown())
             return false;
-        const auto left = deadline - nowMicros();
+        const auto left = deadline - SandboxWaitBudget::nowMicros();
         if (left <= 0)
             return false;
         replySignal.waitWhileEquals (seen, spinMicros, offline ? juce::jmin (left, (std::int64_t) 50000) : left);

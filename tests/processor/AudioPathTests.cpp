@@ -7,11 +7,6 @@
 
 namespace
 {
-float testSignal (int channel, int sample)
-{
-    return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
-}
-
 /** Processes a test signal in the given block sizes, checking each output sample. */
 void expectProcessed (VintaroAudioProcessor& processor, std::initializer_list<int> blockSizes,
                       const std::function<float (int channel, float input)>& expected)

@@ -6,11 +6,6 @@
 
 namespace
 {
-float testSignal (int channel, int sample)
-{
-    return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
-}
-
 /** A host play head with a fixed tempo and a position that advances with each block. */
 class TestPlayHead : public juce::AudioPlayHead
 {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+float testSignal (int channel, int sample)
+{
+    return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
+}
+
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

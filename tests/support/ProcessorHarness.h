@@ -8,6 +8,9 @@
 /** Runs the framework's message loop until the condition holds or the time is up. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 
+/** A quiet sine, different on each channel: sample `sample` of channel `channel`. */
+float testSignal (int channel, int sample);
+
 /** A stereo buffer whose sample s of channel c is value (c, s). */
 juce::AudioBuffer<float> makeStereoBuffer (int numSamples, const std::function<float (int, int)>& value);
 
