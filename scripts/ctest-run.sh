@@ -4,6 +4,9 @@
 # machine, and a test that passes alone is reported as unsteady rather than failed. Every test
 # that failed, steady or not, is listed at the end so the tail of a CI log says what went wrong.
 set -uo pipefail
+# Tests start in the order of their declared cost (the desktop tests first), not in that of the
+# times ctest measured last: one at a time, the desktop tests are short each but long together.
+rm -f Testing/Temporary/CTestCostData.txt
 ctest "$@"
 status=$?
 [ $status -eq 0 ] && exit 0
