@@ -3,13 +3,21 @@
 # more on their own: the desktop tests drive a real window manager and input on a loaded
 # machine, and a test that passes alone is reported as unsteady rather than failed. Every test
 # that failed, steady or not, is listed at the end so the tail of a CI log says what went wrong.
+# With VINTARO_DEFER_RERUN=1 it leaves the failed tests for a later "ctest-run.sh --rerun" (when
+# the machine is quieter) and exits with 100.
 set -uo pipefail
-# Tests start in the order of their declared cost (the desktop tests first), not in that of the
-# times ctest measured last: one at a time, the desktop tests are short each but long together.
-rm -f Testing/Temporary/CTestCostData.txt
-ctest "$@"
-status=$?
-[ $status -eq 0 ] && exit 0
+if [ "${1:-}" = "--rerun" ]; then
+  status=1
+else
+  # Tests start in the order of their declared cost (the desktop tests first), not in that of
+  # the times ctest measured last: one at a time, the desktop tests are short each but long
+  # together.
+  rm -f Testing/Temporary/CTestCostData.txt
+  ctest "$@"
+  status=$?
+  [ $status -eq 0 ] && exit 0
+  [ "${VINTARO_DEFER_RERUN:-0}" = "1" ] && [ -s Testing/Temporary/LastTestsFailed.log ] && exit 100
+fi
 
 failed_list="Testing/Temporary/LastTestsFailed.log"
 if [ ! -s "$failed_list" ]; then

@@ -35,24 +35,27 @@ linux_tests() {
     # Tests that need a display get a private X server with a window manager; the screen is
     # large enough for the editor at twice its size.
     if [ -z "${DISPLAY:-}" ]; then
-      xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
+      xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" "$@"
     else
-      bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" --output-on-failure --timeout 600 -j 2
+      bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" "$@"
     fi
   ) || rc=$?
   bash "$root/scripts/sound-server.sh" stop "$sound"
   rm -rf "$sound"
-  stage_done "Linux tests"
+  stage_done "${LINUX_STAGE:-Linux tests}"
   return $rc
 }
+linux_args=(--output-on-failure --timeout 600 -j 2)
 
 status=0
 failed_stages=()
 if [ "${VINTARO_SKIP_WINDOWS:-0}" = "1" ]; then
-  linux_tests || { status=$?; failed_stages+=("Linux tests"); }
+  linux_tests "${linux_args[@]}" || { status=$?; failed_stages+=("Linux tests"); }
 else
+  # A Linux test that fails beside the Windows run is tried again alone once that run is over:
+  # the recorder's and the real-time tests are judged on a machine that is not also compiling.
   linux_log="$(mktemp)"
-  linux_tests > "$linux_log" 2>&1 &
+  VINTARO_DEFER_RERUN=1 linux_tests "${linux_args[@]}" > "$linux_log" 2>&1 &
   linux_pid=$!
   windows_status=0
   bash "$root/scripts/test-windows.sh" || windows_status=$?
@@ -61,6 +64,10 @@ else
   echo "==== Linux tests (run beside the Windows run) ===="
   cat "$linux_log"
   rm -f "$linux_log"
+  if [ $linux_status -eq 100 ]; then
+    linux_status=0
+    LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
+  fi
   [ $linux_status -eq 0 ] || { status=$linux_status; failed_stages+=("Linux tests"); }
   [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows tests"); }
 fi
