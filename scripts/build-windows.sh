@@ -8,7 +8,7 @@ shift || true
 
 VINTARO_WINDOWS_PREFIX="$(bash "$root/scripts/install-windows-deps.sh")"
 export VINTARO_WINDOWS_PREFIX
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}" CCACHE_INODECACHE=true
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 # Cross-compiling, find_package does not look in the build machine's folders by itself.
 juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -1)")"

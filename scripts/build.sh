@@ -6,8 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 shift || true
 
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}" CCACHE_INODECACHE=true
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# ccache's other settings come with the compiler launcher (CMakeLists.txt).
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -27,7 +27,7 @@ export VINTARO_TEST_PROFILE=1
 # and services); much of a Wine test's time is waiting, so there are more lanes than cores.
 lanes="${VINTARO_WINE_LANES:-3}"
 export VINTARO_WINE_LANE_BASE="$WINEPREFIX"
-lane_prefix() { if [ "$1" -eq 0 ]; then echo "$WINEPREFIX"; else echo "$WINEPREFIX-lane$1"; fi; }
+lane_prefix() { wine_lane_prefix "$VINTARO_WINE_LANE_BASE" "$1"; }
 
 # One server and one set of Wine's own services per lane, on this display, for the whole run.
 # Their output goes nowhere: a service holding a test's output pipe would keep ctest waiting.

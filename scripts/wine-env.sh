@@ -7,3 +7,6 @@ server="$(dirname "$loader")/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver)"
 export WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The Wine prefix of test lane N (scripts/test-windows.sh): the base prefix for lane 0,
+# "<base>-lane<N>" for the others.
+wine_lane_prefix() { if [ "$2" -eq 0 ]; then echo "$1"; else echo "$1-lane$2"; fi; }

@@ -2,9 +2,9 @@
 # Runs a program of the Windows build under Wine: the emulator the cross build gives ctest.
 # Usage: wine-lane-run.sh <wine loader> <program> [arguments...]
 # When ctest hands the test a Wine lane (scripts/test-windows.sh runs tests side by side, each
-# in a Wine prefix of its own), the program runs in that lane's prefix: "<base>-lane<id>", or
-# the base prefix itself for lane 0.
+# in a Wine prefix of its own), the program runs in that lane's prefix.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 loader="$1"
 shift
 lane="${CTEST_RESOURCE_GROUP_0_WINE:-}"
@@ -12,9 +12,9 @@ if [ -n "$lane" ] && [ -n "${VINTARO_WINE_LANE_BASE:-}" ]; then
   id="${lane#id:}"
   id="${id%%,*}"
   case "$id" in
-    0) export WINEPREFIX="$VINTARO_WINE_LANE_BASE" ;;
     *[!0-9]*|'') echo "wine-lane-run.sh: a lane that is not a number: $lane" >&2; exit 2 ;;
-    *) export WINEPREFIX="$VINTARO_WINE_LANE_BASE-lane$id" ;;
   esac
+  WINEPREFIX="$(wine_lane_prefix "$VINTARO_WINE_LANE_BASE" "$id")"
+  export WINEPREFIX
 fi
 exec "$loader" "$@"

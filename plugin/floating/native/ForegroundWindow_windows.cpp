@@ -21,7 +21,7 @@ ForegroundWindow::Info ForegroundWindow::read()
         return info;
 
     info.exists = true;
-    info.isShellDesktop = window == GetShellWindow() || window == GetDesktopWindow();
+    info.isShellDesktop = window == GetShellWindow();
 
     WCHAR className[65] {};
     const int length = GetClassNameW (window, className, 65);
