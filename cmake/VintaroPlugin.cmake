@@ -57,16 +57,18 @@ get_target_property (VINTARO_PLUGIN_UTILS_SOURCES juce::juce_audio_plugin_client
 set_source_files_properties (${VINTARO_PLUGIN_UTILS_SOURCES}
     "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
-# Sources are compiled in batches of eight (each batch one translation unit), but not the
-# platform's own: their system headers define macros that would reach the sources after them.
-set_target_properties (Vintaro PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+# Sources are compiled in batches of eight, the platform's own in batches of their own: their
+# system headers define macros that would reach a portable source after them. Sources that use a
+# whole namespace, which would reach the sources after them, are compiled alone.
 set (VINTARO_PLATFORM_SOURCES ${VINTARO_PLUGIN_SOURCES})
 list (FILTER VINTARO_PLATFORM_SOURCES INCLUDE REGEX "/native/")
-# Nor those that use a whole namespace, which would reach the sources after them.
-set_source_files_properties (${VINTARO_PLATFORM_SOURCES}
+list (REMOVE_ITEM VINTARO_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp")
+set (VINTARO_PORTABLE_SOURCES ${VINTARO_PLUGIN_SOURCES})
+list (FILTER VINTARO_PORTABLE_SOURCES EXCLUDE REGEX "/native/")
+list (REMOVE_ITEM VINTARO_PORTABLE_SOURCES
     "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxSession.cpp"
-    "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxBlockCodec.cpp"
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxBlockCodec.cpp")
+vintaro_unity_batches (Vintaro 8 SOURCES ${VINTARO_PORTABLE_SOURCES} PLATFORM ${VINTARO_PLATFORM_SOURCES})
 
 if (WIN32)
     target_link_libraries (Vintaro PUBLIC ole32)
@@ -85,3 +87,13 @@ target_compile_definitions (vintaro_lib INTERFACE $<TARGET_PROPERTY:Vintaro,COMP
 
 # Where the built bundle lives; the host-level tests load it from there.
 set (VINTARO_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vintaro_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# Programs read the plug-in library's precompiled framework headers rather than making their
+# own. GCC takes a precompiled header only with the position independence it was made with, the
+# library's; a program's code made so links as well.
+function (vintaro_use_plugin_pch target)
+    target_precompile_headers (${target} REUSE_FROM Vintaro)
+    if (NOT WIN32)
+        target_compile_options (${target} PRIVATE -fPIC)
+    endif()
+endfunction()

@@ -30,3 +30,11 @@ endif()
 set (CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
 set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set (CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# LLVM's linker links a test program in a second or two; the GNU linker takes a quarter of a
+# minute for each of them.
+find_program (VINTARO_LLD NAMES ld.lld)
+if (VINTARO_LLD)
+    foreach (kind EXE SHARED MODULE)
+        string (APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -fuse-ld=lld")
+    endforeach()
+endif()

@@ -32,7 +32,7 @@ if [ -f "$windows" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
   (cd "$work/windows" && cmake -E tar xf "$windows")
   bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
   # Wine sees the Linux file system as drive Z:.
-  VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R PluginHost|PluginScanTest.AScan" bash "$root/scripts/test-windows.sh" \
+  VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest)$" bash "$root/scripts/test-windows.sh" \
     || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; status=1; }
 fi
 if [ -f "$root/dist/vintaro_1.2_amd64.deb" ]; then

@@ -34,9 +34,18 @@ TEST (RecorderController, InstancesMadeAndDestroyedOffTheMessageThreadReachItThr
     std::thread ([&] { processor.reset(); }).join();
     EXPECT_EQ (RecorderController::current(), nullptr);
     // The controller itself goes on the message thread, and with it the claim on the recorder.
-    RecorderOwnerLock probe;
-    ASSERT_TRUE (probe.open());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return probe.tryAcquire(); }));
+    // The probe asks from a thread of its own: a Windows mutex is granted again to the thread
+    // that holds it, which would answer before the controller has let go.
+    const auto freeForOthers = []
+    {
+        bool acquired = false;
+        std::thread ([&] {
+            RecorderOwnerLock probe;
+            acquired = probe.open() && probe.tryAcquire();
+        }).join();
+        return acquired;
+    };
+    EXPECT_TRUE (pumpMessagesUntil (freeForOthers));
 }
 
 TEST (RecorderController, AnotherProcessTakesTheRecorderOverWhenItsOwnerIsKilled)

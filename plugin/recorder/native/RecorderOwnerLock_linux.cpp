@@ -51,7 +51,7 @@ juce::String lockFileIn (const juce::File& folder)
 }
 
 /** Someone else's file, or one others may open, could be held or removed by them. */
-bool isPrivateToThisUser (int fd)
+bool isPrivateLockFile (int fd)
 {
     struct stat info {};
     return fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == geteuid()
@@ -105,7 +105,7 @@ bool RecorderOwnerLock::open()
     const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    if (! isPrivateToThisUser (fd))
+    if (! isPrivateLockFile (fd))
     {
         ::close (fd);
         return false;

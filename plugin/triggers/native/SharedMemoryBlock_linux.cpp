@@ -11,7 +11,7 @@ namespace
 {
 /** Only a regular object of our own user, open to nobody else, may be used: another user
     could otherwise pre-create the name to read or forge the channel. */
-bool isPrivateToThisUser (int fd)
+bool isPrivateSharedObject (int fd)
 {
     struct stat info {};
     return fstat (fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
@@ -46,7 +46,7 @@ SharedMemoryBlock::OpenResult SharedMemoryBlock::open (const juce::String& baseN
         return OpenResult::unavailable;
 
     // A new object has size 0; growing it zero-fills. An existing one is never shrunk.
-    if (! isPrivateToThisUser (fd) || (! hasAtLeast (fd, numBytes) && ftruncate (fd, (off_t) numBytes) != 0))
+    if (! isPrivateSharedObject (fd) || (! hasAtLeast (fd, numBytes) && ftruncate (fd, (off_t) numBytes) != 0))
     {
         ::close (fd);
         return OpenResult::unavailable;

@@ -1,0 +1,62 @@
+# Run by ctest (see SuiteTests.cmake): lists the program's tests and adds one test per suite.
+# Reads VINTARO_SUITE_COMMAND, _WORKING_DIRECTORY, _TIMEOUT, _DESKTOP, _ALONE and _PROPERTIES.
+
+execute_process (COMMAND ${VINTARO_SUITE_COMMAND} --gtest_list_tests
+    WORKING_DIRECTORY "${VINTARO_SUITE_WORKING_DIRECTORY}"
+    TIMEOUT 120
+    RESULT_VARIABLE listed
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_errors)
+if (NOT listed EQUAL 0)
+    message (FATAL_ERROR "Listing the tests of ${VINTARO_SUITE_COMMAND} failed (${listed}):\n${listing}\n${listing_errors}")
+endif()
+
+string (REPLACE "\r" "" listing "${listing}")
+string (REPLACE ";" "\\;" listing "${listing}")
+string (REPLACE "\n" ";" lines "${listing}")
+set (suites)
+foreach (line IN LISTS lines)
+    if (line MATCHES "^([A-Za-z0-9_]+)\\.$")
+        list (APPEND suites "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if (NOT suites)
+    message (FATAL_ERROR "${VINTARO_SUITE_COMMAND} listed no tests:\n${listing}")
+endif()
+
+string (REPLACE ":" ";" desktop "${VINTARO_SUITE_DESKTOP}")
+string (REPLACE ":" ";" alone "${VINTARO_SUITE_ALONE}")
+set (desktop_properties RESOURCE_LOCK desktop COST 1000)
+
+function (vintaro_suite_test name filter)
+    add_test ("${name}" ${VINTARO_SUITE_COMMAND} "--gtest_filter=${filter}")
+    set_tests_properties ("${name}" PROPERTIES
+        WORKING_DIRECTORY "${VINTARO_SUITE_WORKING_DIRECTORY}"
+        TIMEOUT "${VINTARO_SUITE_TIMEOUT}"
+        ${VINTARO_SUITE_PROPERTIES} ${ARGN})
+endfunction()
+
+foreach (suite IN LISTS suites)
+    set (suite_properties)
+    if ("${suite}.*" IN_LIST desktop)
+        set (suite_properties ${desktop_properties})
+    endif()
+    # Single tests named in either list run in a program of their own.
+    set (own)
+    foreach (test IN LISTS desktop alone)
+        if (test MATCHES "^${suite}\\.[A-Za-z0-9_]+$" AND NOT test IN_LIST own)
+            set (test_properties ${suite_properties})
+            if (test IN_LIST desktop)
+                set (test_properties ${desktop_properties})
+            endif()
+            vintaro_suite_test ("${test}" "${test}" ${test_properties})
+            list (APPEND own "${test}")
+        endif()
+    endforeach()
+    if (own)
+        list (JOIN own ":" own)
+        vintaro_suite_test ("${suite}" "${suite}.*-${own}" ${suite_properties})
+    else()
+        vintaro_suite_test ("${suite}" "${suite}.*" ${suite_properties})
+    endif()
+endforeach()
