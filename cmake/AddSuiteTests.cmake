@@ -1,5 +1,9 @@
 # Run by ctest (see SuiteTests.cmake): lists the program's tests and adds one test per suite.
-# Reads VINTARO_SUITE_COMMAND, _WORKING_DIRECTORY, _TIMEOUT, _DESKTOP, _ALONE and _PROPERTIES.
+# Reads VINTARO_SUITE_COMMAND, _WORKING_DIRECTORY, _TIMEOUT, _DESKTOP, _ALONE, _LONG and
+# _PROPERTIES.
+
+cmake_policy (PUSH)
+cmake_policy (VERSION 3.22)
 
 execute_process (COMMAND ${VINTARO_SUITE_COMMAND} --gtest_list_tests
     WORKING_DIRECTORY "${VINTARO_SUITE_WORKING_DIRECTORY}"
@@ -14,10 +18,15 @@ endif()
 string (REPLACE "\r" "" listing "${listing}")
 string (REPLACE ";" "\\;" listing "${listing}")
 string (REPLACE "\n" ";" lines "${listing}")
+# "Suite." lines, each followed by "  Test" lines.
 set (suites)
 foreach (line IN LISTS lines)
     if (line MATCHES "^([A-Za-z0-9_]+)\\.$")
-        list (APPEND suites "${CMAKE_MATCH_1}")
+        set (suite "${CMAKE_MATCH_1}")
+        list (APPEND suites "${suite}")
+        set ("tests_of_${suite}")
+    elseif (line MATCHES "^  ([A-Za-z0-9_]+)")
+        list (APPEND "tests_of_${suite}" "${suite}.${CMAKE_MATCH_1}")
     endif()
 endforeach()
 if (NOT suites)
@@ -26,6 +35,7 @@ endif()
 
 string (REPLACE ":" ";" desktop "${VINTARO_SUITE_DESKTOP}")
 string (REPLACE ":" ";" alone "${VINTARO_SUITE_ALONE}")
+string (REPLACE ":" ";" long "${VINTARO_SUITE_LONG}")
 set (desktop_properties RESOURCE_LOCK desktop COST 1000)
 
 function (vintaro_suite_test name filter)
@@ -40,9 +50,19 @@ foreach (suite IN LISTS suites)
     set (suite_properties)
     if ("${suite}.*" IN_LIST desktop)
         set (suite_properties ${desktop_properties})
+    elseif ("${suite}.*" IN_LIST long)
+        set (suite_properties COST 500)
     endif()
-    # Single tests named in either list run in a program of their own.
+    # Single tests named in either list run in a program of their own, and so does each test of
+    # a suite named whole in ALONE.
     set (own)
+    if ("${suite}.*" IN_LIST alone)
+        set (own ${tests_of_${suite}})
+        foreach (test IN LISTS own)
+            vintaro_suite_test ("${test}" "${test}" ${suite_properties})
+        endforeach()
+        continue()
+    endif()
     foreach (test IN LISTS desktop alone)
         if (test MATCHES "^${suite}\\.[A-Za-z0-9_]+$" AND NOT test IN_LIST own)
             set (test_properties ${suite_properties})
@@ -60,3 +80,5 @@ foreach (suite IN LISTS suites)
         vintaro_suite_test ("${suite}" "${suite}.*" ${suite_properties})
     endif()
 endforeach()
+
+cmake_policy (POP)

@@ -90,9 +90,11 @@ set (VINTARO_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vintaro_VST3,JUCE_PLUGI
 
 # Programs read the plug-in library's precompiled framework headers rather than making their
 # own. GCC takes a precompiled header only with the position independence it was made with, the
-# library's; a program's code made so links as well.
+# library's; a program's code made so links as well. The program's types are hidden as the
+# library's are, or each one deriving from a type of the header would be warned about.
 function (vintaro_use_plugin_pch target)
     target_precompile_headers (${target} REUSE_FROM Vintaro)
+    set_target_properties (${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     if (NOT WIN32)
         target_compile_options (${target} PRIVATE -fPIC)
     endif()

@@ -6,39 +6,68 @@
 # (scripts/test-deb.sh, scripts/test-windows-setup.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-status=0
+
+# The Windows checks run on one private X server with a window manager, as the Windows tests do.
+windows_wanted() { [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ] && [ -f "$root/dist/Vintaro-1.2-windows-x64.zip" ]; }
+if [ "${1:-}" != "--on-display" ] && [ -z "${DISPLAY:-}" ] && windows_wanted; then
+  exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
+fi
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-linux="$root/dist/Vintaro-1.2-linux-x86_64.tar.gz"
-if [ -f "$linux" ]; then
+check_linux() {
+  local unpacked="$work/linux/Vintaro-1.2-linux-x86_64"
   mkdir -p "$work/linux"
-  tar xzf "$linux" -C "$work/linux"
-  unpacked="$work/linux/Vintaro-1.2-linux-x86_64"
+  tar xzf "$1" -C "$work/linux"
   VINTARO_BUNDLE_UNDER_TEST="$unpacked/Vintaro 1.2.vst3" "$root/build/tests/vintaro_tests" --gtest_filter='PluginHost*:PluginScanTest.AScan*' \
-    || { echo "test-package.sh: the Linux bundle does not load from its package" >&2; status=1; }
+    || { echo "test-package.sh: the Linux bundle does not load from its package" >&2; return 1; }
   mkdir -p "$work/plugins"
   cp -R "$root/build/testplugins/VintaroTestGain.vst3" "$work/plugins/"
   if ! "$unpacked/bin/vintaro-cli" --appdata "$work/appdata" scan --paths "$work/plugins" >/dev/null \
      || ! "$unpacked/bin/vintaro-cli" --appdata "$work/appdata" list | grep "Vintaro Test Gain" >/dev/null; then
     echo "test-package.sh: the Linux vintaro-cli does not scan from its package" >&2
-    status=1
+    return 1
   fi
+}
+
+check_windows_zip() {
+  mkdir -p "$work/windows"
+  (cd "$work/windows" && cmake -E tar xf "$1")
+  local bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
+  VINTARO_WINE_LANES=1 VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest)$" \
+    bash "$root/scripts/test-windows.sh" \
+    || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; return 1; }
+}
+
+# Each check is mostly waiting (for Wine, dpkg, a worker), so they run side by side; each
+# writes a log of its own, shown in order once all have ended.
+checks=()
+pids=()
+start_check() {
+  local name="$1"
+  shift
+  "$@" > "$work/$name.log" 2>&1 &
+  checks+=("$name")
+  pids+=($!)
+}
+
+linux="$root/dist/Vintaro-1.2-linux-x86_64.tar.gz"
+[ -f "$linux" ] && start_check linux-archive check_linux "$linux"
+if windows_wanted; then
+  start_check windows-archive check_windows_zip "$root/dist/Vintaro-1.2-windows-x64.zip"
+fi
+[ -f "$root/dist/vintaro_1.2_amd64.deb" ] && start_check debian-package bash "$root/scripts/test-deb.sh"
+if [ -f "$root/dist/Vintaro-1.2-windows-x64-setup.exe" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
+  start_check windows-setup bash "$root/scripts/test-windows-setup.sh"
 fi
 
-windows="$root/dist/Vintaro-1.2-windows-x64.zip"
-if [ -f "$windows" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
-  mkdir -p "$work/windows"
-  (cd "$work/windows" && cmake -E tar xf "$windows")
-  bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
-  # Wine sees the Linux file system as drive Z:.
-  VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest)$" bash "$root/scripts/test-windows.sh" \
-    || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; status=1; }
-fi
-if [ -f "$root/dist/vintaro_1.2_amd64.deb" ]; then
-  bash "$root/scripts/test-deb.sh" || status=1
-fi
-if [ -f "$root/dist/Vintaro-1.2-windows-x64-setup.exe" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
-  bash "$root/scripts/test-windows-setup.sh" || status=1
-fi
+status=0
+for i in "${!checks[@]}"; do
+  result=0
+  wait "${pids[$i]}" || result=$?
+  echo "==== package check: ${checks[$i]} ($([ $result -eq 0 ] && echo passed || echo "FAILED, $result")) ===="
+  cat "$work/${checks[$i]}.log"
+  [ $result -eq 0 ] || status=1
+done
 exit $status

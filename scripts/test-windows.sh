@@ -7,8 +7,11 @@ build="$root/build-windows"
 
 source "$root/scripts/stage-times.sh"
 if [ "${1:-}" != "--on-display" ]; then
-  bash "$root/scripts/install-windows-deps.sh" >/dev/null
-  stage_done "Windows dependencies"
+  # VINTARO_WINDOWS_DEPS_READY=1: the caller installed them (scripts/test.sh does, earlier).
+  if [ "${VINTARO_WINDOWS_DEPS_READY:-0}" != "1" ]; then
+    bash "$root/scripts/install-windows-deps.sh" >/dev/null
+    stage_done "Windows dependencies"
+  fi
   bash "$root/scripts/build-windows.sh" "$build"
   stage_done "Windows build"
   # Wine's Core Audio talks to a sound server: the run's own unless the caller has one.

@@ -14,6 +14,19 @@ source "$root/scripts/stage-times.sh"
 
 bash "$root/scripts/install-deps.sh"
 stage_done "set-up"
+
+# The Windows dependencies (cross-built once, then cached) beside the Linux build: fetching
+# their sources is mostly waiting for the archive.
+windows_deps() {
+  stage_skip
+  bash "$root/scripts/install-windows-deps.sh" >/dev/null
+  stage_done "Windows dependencies"
+}
+if [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
+  windows_deps_log="$(mktemp)"
+  windows_deps > "$windows_deps_log" 2>&1 &
+  windows_deps_pid=$!
+fi
 # What the tests and the packages use, and the Standalone the set-up command starts; the
 # benchmarks and their pass-through plug-in (one more copy of the framework's modules, about a
 # sixth of a cold build) are built by scripts/build.sh without targets.
@@ -58,7 +71,14 @@ else
   VINTARO_DEFER_RERUN=1 linux_tests "${linux_args[@]}" > "$linux_log" 2>&1 &
   linux_pid=$!
   windows_status=0
-  bash "$root/scripts/test-windows.sh" || windows_status=$?
+  if wait "$windows_deps_pid"; then
+    VINTARO_WINDOWS_DEPS_READY=1 bash "$root/scripts/test-windows.sh" || windows_status=$?
+  else
+    windows_status=1
+    cat "$windows_deps_log" >&2
+    echo "test.sh: the Windows dependencies could not be installed" >&2
+  fi
+  rm -f "$windows_deps_log"
   linux_status=0
   wait "$linux_pid" || linux_status=$?
   echo "==== Linux tests (run beside the Windows run) ===="
