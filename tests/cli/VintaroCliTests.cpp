@@ -22,8 +22,12 @@ Run runCli (const juce::StringArray& args)
     Run run;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
-    run.output = process.readAllProcessOutput().replace ("\r\n", "\n"); // Windows consoles end lines so
+    run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
+    // The reader stops when it finds the pipe empty and the program ended; under Wine the last
+    // bytes can reach the pipe after the end is seen.
+    run.output += process.readAllProcessOutput();
+    run.output = run.output.replace ("\r\n", "\n"); // Windows consoles end lines so
     run.exitCode = (int) process.getExitCode();
     return run;
 }
