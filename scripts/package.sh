@@ -4,11 +4,14 @@
 #   dist/Vintaro-1.2-windows-x64.zip       the same for Windows
 #   dist/vintaro_1.2_amd64.deb              the Debian package (scripts/package-deb.sh)
 #   dist/Vintaro-1.2-windows-x64-setup.exe  the Windows setup program (scripts/package-windows-setup.sh)
-# A platform whose build is missing is left out with a note.
+# A platform whose build is missing is left out with a note. Usage: package.sh [linux|windows]
+# (without an argument both).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dist="$root/dist"
 mkdir -p "$dist"
+platform="${1:-both}"
+wanted() { [ "$platform" = both ] || [ "$platform" = "$1" ]; }
 
 pack() {
   local name="$1" build="$2" cli="$3" worker="$4" format="$5" install_text="$6"
@@ -33,7 +36,7 @@ pack() {
   echo "wrote $dist/$name.$format"
 }
 
-pack Vintaro-1.2-linux-x86_64 "$root/build" vintaro-cli VintaroScanner tar.gz \
+wanted linux && pack Vintaro-1.2-linux-x86_64 "$root/build" vintaro-cli VintaroScanner tar.gz \
 "Vintaro 1.2 for Linux (x86_64)
 
 Plug-in: copy the folder \"Vintaro 1.2.vst3\" into ~/.vst3 (for you) or /usr/lib/vst3 (for
@@ -42,7 +45,7 @@ everyone). Keep the folder whole: its scanner program VintaroScanner sits inside
 Command line: copy bin/vintaro-cli and bin/VintaroScanner together into a folder on your PATH,
 for example ~/.local/bin. Run \"vintaro-cli --help\"."
 
-pack Vintaro-1.2-windows-x64 "$root/build-windows" vintaro-cli.exe VintaroScanner.exe zip \
+wanted windows && pack Vintaro-1.2-windows-x64 "$root/build-windows" vintaro-cli.exe VintaroScanner.exe zip \
 "Vintaro 1.2 for Windows (x64)
 
 Plug-in: copy the folder \"Vintaro 1.2.vst3\" into C:\\Program Files\\Common Files\\VST3. Keep the
@@ -51,5 +54,5 @@ folder whole: its scanner program VintaroScanner.exe sits inside it.
 Command line: keep bin\\vintaro-cli.exe and bin\\VintaroScanner.exe together in one folder and run
 \"vintaro-cli --help\"."
 
-bash "$root/scripts/package-deb.sh" "$root/build"
-bash "$root/scripts/package-windows-setup.sh" "$root/build-windows"
+if wanted linux; then bash "$root/scripts/package-deb.sh" "$root/build"; fi
+if wanted windows; then bash "$root/scripts/package-windows-setup.sh" "$root/build-windows"; fi

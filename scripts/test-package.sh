@@ -4,13 +4,16 @@
 # command-line program scans with the worker beside it. A package that misses a file fails.
 # The Debian package and the Windows setup program are installed and removed as users do
 # (scripts/test-deb.sh, scripts/test-windows-setup.sh).
+# Usage: test-package.sh [linux|windows] (without an argument both).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+platform="${1:-both}"
+wanted() { [ "$platform" = both ] || [ "$platform" = "$1" ]; }
 
 # The Windows checks run on one private X server with a window manager, as the Windows tests do.
-windows_wanted() { [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ] && [ -f "$root/dist/Vintaro-1.2-windows-x64.zip" ]; }
-if [ "${1:-}" != "--on-display" ] && [ -z "${DISPLAY:-}" ] && windows_wanted; then
-  exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display
+windows_wanted() { wanted windows && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ] && [ -f "$root/dist/Vintaro-1.2-windows-x64.zip" ]; }
+if [ -z "${DISPLAY:-}" ] && windows_wanted; then
+  exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" "$platform"
 fi
 
 work="$(mktemp -d)"
@@ -35,7 +38,7 @@ check_windows_zip() {
   mkdir -p "$work/windows"
   (cd "$work/windows" && cmake -E tar xf "$1")
   local bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
-  VINTARO_WINE_LANES=1 VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest)$" \
+  VINTARO_WINE_LANES=1 VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest.AScan.*)$" \
     bash "$root/scripts/test-windows.sh" \
     || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; return 1; }
 }
@@ -53,13 +56,13 @@ start_check() {
 }
 
 linux="$root/dist/Vintaro-1.2-linux-x86_64.tar.gz"
-[ -f "$linux" ] && start_check linux-archive check_linux "$linux"
+if wanted linux; then
+  [ -f "$linux" ] && start_check linux-archive check_linux "$linux"
+  [ -f "$root/dist/vintaro_1.2_amd64.deb" ] && start_check debian-package bash "$root/scripts/test-deb.sh"
+fi
 if windows_wanted; then
   start_check windows-archive check_windows_zip "$root/dist/Vintaro-1.2-windows-x64.zip"
-fi
-[ -f "$root/dist/vintaro_1.2_amd64.deb" ] && start_check debian-package bash "$root/scripts/test-deb.sh"
-if [ -f "$root/dist/Vintaro-1.2-windows-x64-setup.exe" ] && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ]; then
-  start_check windows-setup bash "$root/scripts/test-windows-setup.sh"
+  [ -f "$root/dist/Vintaro-1.2-windows-x64-setup.exe" ] && start_check windows-setup bash "$root/scripts/test-windows-setup.sh"
 fi
 
 status=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs all tests: the Linux build and
-# tests, the Windows x64 build and its tests under Wine (VINTARO_SKIP_WINDOWS=1 leaves the
-# latter out), then the packages.
+# Sets up a fresh Debian 12 machine, builds everything and runs all tests: the Linux build,
+# tests and packages, the Windows x64 build, its tests under Wine and its packages
+# (VINTARO_SKIP_WINDOWS=1 leaves Windows out).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -60,15 +60,35 @@ linux_tests() {
 }
 linux_args=(--output-on-failure --timeout 600 -j 2)
 
+# What users install of one platform: packed, unpacked elsewhere and used from there. The Wine
+# runs inside the Windows package checks are part of this stage, not entries of their own.
+packages() {
+  stage_skip
+  local rc=0
+  { VINTARO_STAGE_LOG= bash "$root/scripts/package.sh" "$1" && VINTARO_STAGE_LOG= bash "$root/scripts/test-package.sh" "$1"; } || rc=$?
+  stage_done "$2"
+  return $rc
+}
+
 status=0
 failed_stages=()
 if [ "${VINTARO_SKIP_WINDOWS:-0}" = "1" ]; then
   linux_tests "${linux_args[@]}" || { status=$?; failed_stages+=("Linux tests"); }
+  packages linux "Linux packages" || { status=$?; failed_stages+=("Linux packages"); }
 else
   # A Linux test that fails beside the Windows run is tried again alone once that run is over:
   # the recorder's and the real-time tests are judged on a machine that is not also compiling.
+  # The Linux packages follow the Linux tests, still beside the Windows run.
   linux_log="$(mktemp)"
-  VINTARO_DEFER_RERUN=1 linux_tests "${linux_args[@]}" > "$linux_log" 2>&1 &
+  linux_packages_status="$(mktemp)"
+  linux_side() {
+    local tests=0 packed=0
+    VINTARO_DEFER_RERUN=1 linux_tests "${linux_args[@]}" || tests=$?
+    packages linux "Linux packages" || packed=$?
+    echo "$packed" > "$linux_packages_status"
+    return $tests
+  }
+  linux_side > "$linux_log" 2>&1 &
   linux_pid=$!
   windows_status=0
   if wait "$windows_deps_pid"; then
@@ -81,23 +101,19 @@ else
   rm -f "$windows_deps_log"
   linux_status=0
   wait "$linux_pid" || linux_status=$?
-  echo "==== Linux tests (run beside the Windows run) ===="
+  echo "==== Linux tests and packages (run beside the Windows run) ===="
   cat "$linux_log"
   rm -f "$linux_log"
+  [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
+  rm -f "$linux_packages_status"
   if [ $linux_status -eq 100 ]; then
     linux_status=0
     LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
   fi
   [ $linux_status -eq 0 ] || { status=$linux_status; failed_stages+=("Linux tests"); }
   [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows tests"); }
+  packages windows "Windows packages" || { status=$?; failed_stages+=("Windows packages"); }
 fi
-stage_skip # each timed itself
-
-# What users install: packed, unpacked elsewhere and used from there.
-# The Windows runs inside the package tests are part of this stage, not entries of their own.
-VINTARO_STAGE_LOG= bash "$root/scripts/package.sh" && VINTARO_STAGE_LOG= bash "$root/scripts/test-package.sh" \
-  || { status=$?; failed_stages+=("packages"); }
-stage_done "packages"
 
 stage_report
 
