@@ -19,8 +19,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DJUCE_DIR="$juce_dir" -DVINTARO_BUILD_BENCHMARKS=OFF
 fi
 
-if [ $# -gt 0 ]; then
-  cmake --build "$build" --target "$@"
-else
-  cmake --build "$build"
-fi
+source "$root/scripts/cmake-build.sh"
+cmake_build "$build" "$@"

@@ -13,8 +13,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 
-if [ $# -gt 0 ]; then
-  cmake --build "$build" --target "$@"
-else
-  cmake --build "$build"
-fi
+source "$root/scripts/cmake-build.sh"
+cmake_build "$build" "$@"

@@ -62,17 +62,22 @@ TEST (MacroMappings, ALearntParameterFollowsItsMacroOverItsRangeInTheNextBlock)
         EXPECT_NEAR (p->getSlotInstance (0)->getParameters()[0]->getValue(), 0.3f, 1.0e-6f);
 
         auto& macro = p->getHostParameters().macroParameter (3);
-        const auto heard = [&] (float value, float expected)
+        // In this process the very next block; a sandbox hears a change with the next message,
+        // and a block it misses on a loaded machine plays dry.
+        const auto levelSettledAt = [&] (float expected)
         {
-            macro.setValueNotifyingHost (value);
-            // In this process the very next block; a sandbox hears it with the next message.
             float level = levelAfterBlock (*p);
             for (int b = 0; sandboxed && b < 50 && std::abs (level - expected) > 1.0e-4f; ++b)
             {
                 pumpMessagesUntil ([] { return false; }, 5);
                 level = levelAfterBlock (*p);
             }
-            EXPECT_NEAR (level, expected, 1.0e-4f) << "macro at " << value;
+            return level;
+        };
+        const auto heard = [&] (float value, float expected)
+        {
+            macro.setValueNotifyingHost (value);
+            EXPECT_NEAR (levelSettledAt (expected), expected, 1.0e-4f) << "macro at " << value;
         };
         heard (0.25f, 0.125f);
         heard (1.0f, 0.5f);
@@ -84,7 +89,7 @@ TEST (MacroMappings, ALearntParameterFollowsItsMacroOverItsRangeInTheNextBlock)
         heard (1.0f, 0.0f);
         // A host's nonsense moves nothing; a value beyond the ends is the end.
         static_cast<juce::AudioProcessorParameter&> (macro).setValue (std::numeric_limits<float>::quiet_NaN());
-        EXPECT_NEAR (levelAfterBlock (*p), 0.0f, 1.0e-4f);
+        EXPECT_NEAR (levelSettledAt (0.0f), 0.0f, 1.0e-4f);
         heard (-3.0f, 0.25f);
 
         p->getMacroMappings().remove (p->getSlotUid (0), 3, "0");
