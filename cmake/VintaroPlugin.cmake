@@ -57,18 +57,12 @@ get_target_property (VINTARO_PLUGIN_UTILS_SOURCES juce::juce_audio_plugin_client
 set_source_files_properties (${VINTARO_PLUGIN_UTILS_SOURCES}
     "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
-# Sources are compiled in batches of eight, the platform's own in batches of their own: their
-# system headers define macros that would reach a portable source after them. Sources that use a
-# whole namespace, which would reach the sources after them, are compiled alone.
-set (VINTARO_PLATFORM_SOURCES ${VINTARO_PLUGIN_SOURCES})
-list (FILTER VINTARO_PLATFORM_SOURCES INCLUDE REGEX "/native/")
-list (REMOVE_ITEM VINTARO_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp")
-set (VINTARO_PORTABLE_SOURCES ${VINTARO_PLUGIN_SOURCES})
-list (FILTER VINTARO_PORTABLE_SOURCES EXCLUDE REGEX "/native/")
-list (REMOVE_ITEM VINTARO_PORTABLE_SOURCES
+# Sources are compiled in batches of eight (cmake/VintaroUnity.cmake); those that use a whole
+# namespace, and the one that sets switches before the framework's headers, alone.
+vintaro_unity_batches (Vintaro 8 SOURCES ${VINTARO_PLUGIN_SOURCES} ALONE
+    "${CMAKE_SOURCE_DIR}/plugin/common/native/WindowManagerAtoms_linux.cpp"
     "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxSession.cpp"
     "${CMAKE_SOURCE_DIR}/plugin/sandbox/SandboxBlockCodec.cpp")
-vintaro_unity_batches (Vintaro 8 SOURCES ${VINTARO_PORTABLE_SOURCES} PLATFORM ${VINTARO_PLATFORM_SOURCES})
 
 if (WIN32)
     target_link_libraries (Vintaro PUBLIC ole32)
