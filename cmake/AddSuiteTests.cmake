@@ -1,6 +1,6 @@
 # Run by ctest (see SuiteTests.cmake): lists the program's tests and adds one test per suite.
 # Reads VINTARO_SUITE_COMMAND, _WORKING_DIRECTORY, _TIMEOUT, _DESKTOP, _ALONE, _LONG and
-# _PROPERTIES.
+# _PROPERTIES, and the environment's VINTARO_RERUN_FILTERS.
 
 cmake_policy (PUSH)
 cmake_policy (VERSION 3.22)
@@ -38,7 +38,19 @@ string (REPLACE ":" ";" alone "${VINTARO_SUITE_ALONE}")
 string (REPLACE ":" ";" long "${VINTARO_SUITE_LONG}")
 set (desktop_properties RESOURCE_LOCK desktop COST 1000)
 
+# When scripts/ctest-run.sh runs failed suites again it names the tests that failed in each
+# (VINTARO_RERUN_FILTERS: a file of "<ctest test> <filter>" lines): only those run again.
+set (rerun_filters)
+if (DEFINED ENV{VINTARO_RERUN_FILTERS} AND EXISTS "$ENV{VINTARO_RERUN_FILTERS}")
+    file (STRINGS "$ENV{VINTARO_RERUN_FILTERS}" rerun_filters)
+endif()
+
 function (vintaro_suite_test name filter)
+    foreach (line IN LISTS rerun_filters)
+        if (line MATCHES "^([^ ]+) ([^ ]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+            set (filter "${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
     add_test ("${name}" ${VINTARO_SUITE_COMMAND} "--gtest_filter=${filter}")
     set_tests_properties ("${name}" PROPERTIES
         WORKING_DIRECTORY "${VINTARO_SUITE_WORKING_DIRECTORY}"

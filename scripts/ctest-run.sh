@@ -24,10 +24,21 @@ if [ ! -s "$failed_list" ]; then
   echo "ctest-run.sh: ctest failed ($status) before any test failed" >&2
   exit $status
 fi
-first_failures="$(cut -d: -f2- "$failed_list")"
+# A ctest test that runs a whole suite (the Windows tests do) runs again with just the tests
+# that failed in it; one whose program ended without naming any (a crash, a time-out) runs
+# whole. The list goes to the suite discovery (cmake/AddSuiteTests.cmake).
+rerun_filters="$(pwd)/Testing/Temporary/RerunFilters.txt"
+tr -d '\r' < Testing/Temporary/LastTest.log | awk '
+  /^[0-9]+\/[0-9]+ Test: / { sub (/^[0-9]+\/[0-9]+ Test: /, ""); test = $0; next }
+  /^\[  FAILED  \] [A-Za-z0-9_]+\.[A-Za-z0-9_]+ \(/ {
+    if (test != "" && index (failed[test], $3 ":") == 0) failed[test] = failed[test] $3 ":" }
+  /^\[==========\] [0-9]+ tests? from .* ran\./ { ended[test] = 1 }
+  END { for (t in failed) if (ended[t]) print t, substr (failed[t], 1, length (failed[t]) - 1) }' > "$rerun_filters"
+first_failures="$(cut -d: -f2- "$failed_list" | while read -r test; do
+  echo "$test$(awk -v t="$test" '$1 == t && $2 != t { print " (" $2 ")" }' "$rerun_filters")"; done)"
 echo "ctest-run.sh: running the failed tests once more, alone:" >&2
 echo "$first_failures" | sed 's/^/  /' >&2
-ctest --rerun-failed --output-on-failure --timeout 600 -j 1
+VINTARO_RERUN_FILTERS="$rerun_filters" ctest --rerun-failed --output-on-failure --timeout 600 -j 1
 rerun=$?
 echo "==== ctest summary ($(pwd)) ====" >&2
 if [ $rerun -eq 0 ]; then

@@ -38,7 +38,9 @@ check_windows_zip() {
   mkdir -p "$work/windows"
   (cd "$work/windows" && cmake -E tar xf "$1")
   local bundle="$work/windows/Vintaro-1.2-windows-x64/Vintaro 1.2.vst3"
-  VINTARO_WINE_LANES=1 VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest.AScan.*)$" \
+  # A Wine prefix of its own: the Windows tests may be running in theirs.
+  VINTARO_WINE_LANES=1 VINTARO_WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-package" VINTARO_WINDOWS_BUILT=1 \
+    VINTARO_BUNDLE_UNDER_TEST="Z:${bundle}" VINTARO_GTEST_FILTER='PluginHost*:PluginScanTest.AScan*' \
     bash "$root/scripts/test-windows.sh" \
     || { echo "test-package.sh: the Windows bundle does not load from its package" >&2; return 1; }
 }

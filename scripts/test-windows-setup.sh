@@ -39,9 +39,10 @@ size="$(entry EstimatedSize)"
 echo "test-windows-setup.sh: installed; entry \"$(entry DisplayName)\" by $(entry Publisher), $((size)) KiB"
 
 VINTARO_WINE_LANES=1 VINTARO_WINEPREFIX="$WINEPREFIX" VINTARO_BUNDLE_UNDER_TEST='C:\Program Files\Common Files\VST3\Vintaro 1.2.vst3' \
-  VINTARO_CTEST_ARGS="-R ^(PluginHost|PluginScanTest.AScan.*)$" bash "$root/scripts/test-windows.sh" >"$work/tests.log" 2>&1 \
+  VINTARO_WINDOWS_BUILT=1 VINTARO_GTEST_FILTER='PluginHost*:PluginScanTest.AScan*' \
+  bash "$root/scripts/test-windows.sh" >"$work/tests.log" 2>&1 \
   || { tail -40 "$work/tests.log" >&2; fail "the installed bundle does not pass the host tests"; }
-grep -E "tests passed" "$work/tests.log"
+grep -E "^\[  PASSED  \]" "$work/tests.log"
 
 # An older version's leftovers go when a new one is installed over it.
 echo stale > "$bundle/Contents/x86_64-win/stale.dll"

@@ -7,13 +7,13 @@ build="$root/build-windows"
 
 source "$root/scripts/stage-times.sh"
 if [ "${1:-}" != "--on-display" ]; then
-  # VINTARO_WINDOWS_DEPS_READY=1: the caller installed them (scripts/test.sh does, earlier).
-  if [ "${VINTARO_WINDOWS_DEPS_READY:-0}" != "1" ]; then
+  # VINTARO_WINDOWS_BUILT=1: the caller built it (scripts/test.sh and the package checks do).
+  if [ "${VINTARO_WINDOWS_BUILT:-0}" != "1" ]; then
     bash "$root/scripts/install-windows-deps.sh" >/dev/null
     stage_done "Windows dependencies"
+    bash "$root/scripts/build-windows.sh" "$build"
+    stage_done "Windows build"
   fi
-  bash "$root/scripts/build-windows.sh" "$build"
-  stage_done "Windows build"
   # Wine's Core Audio talks to a sound server: the run's own unless the caller has one.
   if [ -z "${VINTARO_TEST_SINK:-}" ]; then
     sound="$(mktemp -d)"
@@ -59,6 +59,17 @@ run_tests() {
   pids=()
   for ((i = 0; i < lanes; i++)); do start_lane "$i" & pids+=($!); done
   for pid in "${pids[@]}"; do wait "$pid"; done
+
+  # VINTARO_GTEST_FILTER runs just those tests in one program, without ctest: the package
+  # checks do so beside the Windows tests, whose ctest owns the build's test records. A failure
+  # is tried once more, as ctest-run.sh does.
+  if [ -n "${VINTARO_GTEST_FILTER:-}" ]; then
+    cd "$build/tests"
+    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" && return 0
+    echo "test-windows.sh: running $VINTARO_GTEST_FILTER once more" >&2
+    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER"
+    return
+  fi
 
   cd "$build"
   spec="$build/wine-lanes.json"

@@ -90,15 +90,31 @@ else
   }
   linux_side > "$linux_log" 2>&1 &
   linux_pid=$!
+  # The Windows packages are made and checked (in Wine prefixes of their own) beside the
+  # Windows tests: both need only the build.
   windows_status=0
+  windows_built=0
+  windows_packages_log="$(mktemp)"
+  windows_packages_pid=
   if wait "$windows_deps_pid"; then
-    VINTARO_WINDOWS_DEPS_READY=1 bash "$root/scripts/test-windows.sh" || windows_status=$?
+    stage_skip
+    if bash "$root/scripts/build-windows.sh" "$root/build-windows"; then
+      windows_built=1
+    else
+      windows_status=1
+    fi
+    stage_done "Windows build"
   else
     windows_status=1
     cat "$windows_deps_log" >&2
     echo "test.sh: the Windows dependencies could not be installed" >&2
   fi
   rm -f "$windows_deps_log"
+  if [ $windows_built -eq 1 ]; then
+    packages windows "Windows packages" > "$windows_packages_log" 2>&1 &
+    windows_packages_pid=$!
+    VINTARO_WINDOWS_BUILT=1 bash "$root/scripts/test-windows.sh" || windows_status=$?
+  fi
   linux_status=0
   wait "$linux_pid" || linux_status=$?
   echo "==== Linux tests and packages (run beside the Windows run) ===="
@@ -106,13 +122,20 @@ else
   rm -f "$linux_log"
   [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
   rm -f "$linux_packages_status"
+  if [ -n "$windows_packages_pid" ]; then
+    windows_packages_status=0
+    wait "$windows_packages_pid" || windows_packages_status=$?
+    echo "==== Windows packages (made and checked beside the Windows tests) ===="
+    cat "$windows_packages_log"
+    [ $windows_packages_status -eq 0 ] || { status=$windows_packages_status; failed_stages+=("Windows packages"); }
+  fi
+  rm -f "$windows_packages_log"
   if [ $linux_status -eq 100 ]; then
     linux_status=0
     LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
   fi
   [ $linux_status -eq 0 ] || { status=$linux_status; failed_stages+=("Linux tests"); }
-  [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows tests"); }
-  packages windows "Windows packages" || { status=$?; failed_stages+=("Windows packages"); }
+  [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows build and tests"); }
 fi
 
 stage_report
