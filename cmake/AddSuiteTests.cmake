@@ -47,7 +47,7 @@ endif()
 
 function (vintaro_suite_test name filter)
     foreach (line IN LISTS rerun_filters)
-        if (line MATCHES "^([^ ]+) ([^ ]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+        if (line MATCHES "^([^ ]+) ([A-Za-z0-9_]+\\.[A-Za-z0-9_.:]+)$" AND CMAKE_MATCH_1 STREQUAL name)
             set (filter "${CMAKE_MATCH_2}")
         endif()
     endforeach()

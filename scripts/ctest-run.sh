@@ -31,7 +31,7 @@ rerun_filters="$(pwd)/Testing/Temporary/RerunFilters.txt"
 tr -d '\r' < Testing/Temporary/LastTest.log | awk '
   /^[0-9]+\/[0-9]+ Test: / { sub (/^[0-9]+\/[0-9]+ Test: /, ""); test = $0; next }
   /^\[  FAILED  \] [A-Za-z0-9_]+\.[A-Za-z0-9_]+ \(/ {
-    if (test != "" && index (failed[test], $3 ":") == 0) failed[test] = failed[test] $3 ":" }
+    if (test != "" && !seen[test, $4]++) failed[test] = failed[test] $4 ":" }
   /^\[==========\] [0-9]+ tests? from .* ran\./ { ended[test] = 1 }
   END { for (t in failed) if (ended[t]) print t, substr (failed[t], 1, length (failed[t]) - 1) }' > "$rerun_filters"
 first_failures="$(cut -d: -f2- "$failed_list" | while read -r test; do
