@@ -203,11 +203,9 @@ TEST (StudioOneChainImport, HostileArchivesAreCutShort)
                zh (u8"不是 Studio One 的链/工程容器（ZIP 打不开）"));
 
     // Nesting deep enough to exhaust the stack of a recursive parser.
-    juce::String deep;
-    for (int i = 0; i < 50000; ++i)
-        deep << "<a>";
-    for (int i = 0; i < 50000; ++i)
-        deep << "</a>";
+    // (Made in one piece: appending to a string copies it whole, a quadratic cost that took
+    // minutes where allocation is dear.)
+    const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
     EXPECT_EQ (S1::parseFile (writeArchive ("deep.song", { xmlEntry ("Devices/audiomixer.xml", deep) })).error,
                "audiomixer.xml " + zh (u8"解析失败"));
     // The same behind end tags that only look like ones, in a CDATA section.
