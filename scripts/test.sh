@@ -62,10 +62,13 @@ linux_args=(--output-on-failure --timeout 600 -j 2)
 
 # What users install of one platform: packed, unpacked elsewhere and used from there. The Wine
 # runs inside the Windows package checks are part of this stage, not entries of their own.
+# They run beside the tests at a lower priority: compressing and installing can wait a moment,
+# the tests' timing cannot.
 packages() {
   stage_skip
   local rc=0
-  { VINTARO_STAGE_LOG= bash "$root/scripts/package.sh" "$1" && VINTARO_STAGE_LOG= bash "$root/scripts/test-package.sh" "$1"; } || rc=$?
+  { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" "$1" \
+      && VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" "$1"; } || rc=$?
   stage_done "$2"
   return $rc
 }
