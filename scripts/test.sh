@@ -93,8 +93,6 @@ else
   }
   linux_side > "$linux_log" 2>&1 &
   linux_pid=$!
-  # The Windows packages are made and checked (in Wine prefixes of their own) beside the
-  # Windows tests: both need only the build.
   windows_status=0
   windows_built=0
   windows_packages_log="$(mktemp)"
@@ -113,10 +111,24 @@ else
     echo "test.sh: the Windows dependencies could not be installed" >&2
   fi
   rm -f "$windows_deps_log"
+  # The Windows packages are made beside the Windows tests (compressing, at a lower priority)
+  # and checked after them: checked beside them, a cold run once lost the tests' window manager
+  # (every window's end then waits two seconds under Wine).
   if [ $windows_built -eq 1 ]; then
-    packages windows "Windows packages" > "$windows_packages_log" 2>&1 &
-    windows_packages_pid=$!
+    VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" windows > "$windows_packages_log" 2>&1 &
+    windows_pack_pid=$!
     VINTARO_WINDOWS_BUILT=1 bash "$root/scripts/test-windows.sh" || windows_status=$?
+    windows_packed=0
+    wait "$windows_pack_pid" || windows_packed=$?
+    check_windows_packages() {
+      stage_skip
+      local rc=$windows_packed
+      [ $rc -ne 0 ] || VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" windows || rc=$?
+      stage_done "Windows package checks"
+      return $rc
+    }
+    check_windows_packages >> "$windows_packages_log" 2>&1 &
+    windows_packages_pid=$!
   fi
   linux_status=0
   wait "$linux_pid" || linux_status=$?
@@ -128,7 +140,7 @@ else
   if [ -n "$windows_packages_pid" ]; then
     windows_packages_status=0
     wait "$windows_packages_pid" || windows_packages_status=$?
-    echo "==== Windows packages (made and checked beside the Windows tests) ===="
+    echo "==== Windows packages ===="
     cat "$windows_packages_log"
     [ $windows_packages_status -eq 0 ] || { status=$windows_packages_status; failed_stages+=("Windows packages"); }
   fi
