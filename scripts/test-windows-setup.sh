@@ -14,8 +14,18 @@ source "$root/scripts/wine-env.sh"
 trap '"$server" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "test-windows-setup.sh: $*" >&2; exit 1; }
 
-"$loader" wineboot --init >/dev/null 2>&1
-"$server" -w
+# A fresh prefix is a copy of one made once by wineboot and kept: the same files, without
+# making them again on every run.
+pristine="${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-pristine"
+if [ ! -f "$pristine/system.reg" ]; then
+  mkdir -p "$(dirname "$pristine")"
+  WINEPREFIX="$pristine.$$" "$loader" wineboot --init >/dev/null 2>&1
+  WINEPREFIX="$pristine.$$" "$server" -w
+  rm -rf "$pristine"
+  # Another check may have made it meanwhile: then either copy will do.
+  mv -T "$pristine.$$" "$pristine" 2>/dev/null || rm -rf "$pristine.$$"
+fi
+cp -a "$pristine" "$WINEPREFIX"
 drive="$WINEPREFIX/drive_c"
 bundle="$drive/Program Files/Common Files/VST3/Vintaro 1.2.vst3"
 program="$drive/Program Files/Vintaro"

@@ -79,8 +79,8 @@ if [ "${VINTARO_SKIP_WINDOWS:-0}" = "1" ]; then
   linux_tests "${linux_args[@]}" || { status=$?; failed_stages+=("Linux tests"); }
   packages linux "Linux packages" || { status=$?; failed_stages+=("Linux packages"); }
 else
-  # A Linux test that fails beside the Windows run is tried again alone once that run is over:
-  # the recorder's and the real-time tests are judged on a machine that is not also compiling.
+  # A Linux test that fails beside the Windows run is tried again once that run is over: the
+  # recorder's and the real-time tests are judged on a machine that is not also compiling.
   # The Linux packages follow the Linux tests, still beside the Windows run.
   linux_log="$(mktemp)"
   linux_packages_status="$(mktemp)"
@@ -137,6 +137,11 @@ else
   rm -f "$linux_log"
   [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
   rm -f "$linux_packages_status"
+  # Beside the Windows package checks (mostly waiting for Wine), not beside the test runs.
+  if [ $linux_status -eq 100 ]; then
+    linux_status=0
+    LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
+  fi
   if [ -n "$windows_packages_pid" ]; then
     windows_packages_status=0
     wait "$windows_packages_pid" || windows_packages_status=$?
@@ -145,10 +150,6 @@ else
     [ $windows_packages_status -eq 0 ] || { status=$windows_packages_status; failed_stages+=("Windows packages"); }
   fi
   rm -f "$windows_packages_log"
-  if [ $linux_status -eq 100 ]; then
-    linux_status=0
-    LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
-  fi
   [ $linux_status -eq 0 ] || { status=$linux_status; failed_stages+=("Linux tests"); }
   [ $windows_status -eq 0 ] || { status=$windows_status; failed_stages+=("Windows build and tests"); }
 fi
