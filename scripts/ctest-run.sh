@@ -4,7 +4,8 @@
 # machine, and a test that passes alone is reported as unsteady rather than failed. Every test
 # that failed, steady or not, is listed at the end so the tail of a CI log says what went wrong.
 # With VINTARO_DEFER_RERUN=1 it leaves the failed tests for a later "ctest-run.sh --rerun" (when
-# the machine is quieter) and exits with 100.
+# the machine is quieter) and exits with 100; with VINTARO_RERUN_AFTER=<file> it waits for that
+# file before trying them again.
 set -uo pipefail
 if [ "${1:-}" = "--rerun" ]; then
   status=1
@@ -38,6 +39,12 @@ first_failures="$(cut -d: -f2- "$failed_list" | while read -r test; do
   echo "$test$(awk -v t="$test" '$1 == t && $2 != t { print " (" $2 ")" }' "$rerun_filters")"; done)"
 echo "ctest-run.sh: running the failed tests once more, alone:" >&2
 echo "$first_failures" | sed 's/^/  /' >&2
+# VINTARO_RERUN_AFTER names a file another run makes when it ends (scripts/test.sh): the
+# retry waits for it, up to half an hour.
+if [ -n "${VINTARO_RERUN_AFTER:-}" ] && [ ! -e "$VINTARO_RERUN_AFTER" ]; then
+  echo "ctest-run.sh: waiting for the run beside this one to end first" >&2
+  for _ in $(seq 1 1800); do [ -e "$VINTARO_RERUN_AFTER" ] && break; sleep 1; done
+fi
 VINTARO_RERUN_FILTERS="$rerun_filters" ctest --rerun-failed --output-on-failure --timeout 600 -j 1
 rerun=$?
 echo "==== ctest summary ($(pwd)) ====" >&2

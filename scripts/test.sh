@@ -84,11 +84,15 @@ else
   # The Linux packages follow the Linux tests, still beside the Windows run.
   linux_log="$(mktemp)"
   linux_packages_status="$(mktemp)"
+  # Made when the Linux side has ended: the Windows tests that failed wait for it before they
+  # are tried again, so that they too are judged on a quiet machine.
+  linux_side_done="$(mktemp -u)"
   linux_side() {
     local tests=0 packed=0
     VINTARO_DEFER_RERUN=1 linux_tests "${linux_args[@]}" || tests=$?
     packages linux "Linux packages" || packed=$?
     echo "$packed" > "$linux_packages_status"
+    touch "$linux_side_done"
     return $tests
   }
   linux_side > "$linux_log" 2>&1 &
@@ -117,7 +121,7 @@ else
   if [ $windows_built -eq 1 ]; then
     VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" windows > "$windows_packages_log" 2>&1 &
     windows_pack_pid=$!
-    VINTARO_WINDOWS_BUILT=1 bash "$root/scripts/test-windows.sh" || windows_status=$?
+    VINTARO_WINDOWS_BUILT=1 VINTARO_RERUN_AFTER="$linux_side_done" bash "$root/scripts/test-windows.sh" || windows_status=$?
     windows_packed=0
     wait "$windows_pack_pid" || windows_packed=$?
     check_windows_packages() {
@@ -136,7 +140,7 @@ else
   cat "$linux_log"
   rm -f "$linux_log"
   [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
-  rm -f "$linux_packages_status"
+  rm -f "$linux_packages_status" "$linux_side_done"
   # Beside the Windows package checks (mostly waiting for Wine), not beside the test runs.
   if [ $linux_status -eq 100 ]; then
     linux_status=0
