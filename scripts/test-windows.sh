@@ -61,7 +61,7 @@ run_tests() {
   for pid in "${pids[@]}"; do wait "$pid"; done
 
   # VINTARO_GTEST_FILTER runs just those tests in one program, without ctest: the package
-  # checks do so beside the Windows tests, whose ctest owns the build's test records. A failure
+  # checks do so: they may run beside the Windows tests, whose ctest owns the build's test records. A failure
   # is tried once more, as ctest-run.sh does.
   if [ -n "${VINTARO_GTEST_FILTER:-}" ]; then
     cd "$build/tests"
