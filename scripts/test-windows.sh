@@ -61,8 +61,8 @@ run_tests() {
   for pid in "${pids[@]}"; do wait "$pid"; done
 
   # VINTARO_GTEST_FILTER runs just those tests in one program, without ctest: the package
-  # checks do so: they may run beside the Windows tests, whose ctest owns the build's test records. A failure
-  # is tried once more, as ctest-run.sh does.
+  # checks do so, as they may run beside the Windows tests, whose ctest owns the build's test
+  # records. A failure is tried once more, as ctest-run.sh does.
   if [ -n "${VINTARO_GTEST_FILTER:-}" ]; then
     cd "$build/tests"
     "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" && return 0
