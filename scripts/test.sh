@@ -64,11 +64,12 @@ linux_args=(--output-on-failure --timeout 600 -j 2)
 # runs inside the Windows package checks are part of this stage, not entries of their own.
 # They run beside the tests at a lower priority: compressing and installing can wait a moment,
 # the tests' timing cannot.
+make_packages() { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" "$1"; }
+check_packages() { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" "$1"; }
 packages() {
   stage_skip
   local rc=0
-  { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" "$1" \
-      && VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" "$1"; } || rc=$?
+  { make_packages "$1" && check_packages "$1"; } || rc=$?
   stage_done "$2"
   return $rc
 }
@@ -119,7 +120,7 @@ else
   # and checked after them: checked beside them, a cold run once lost the tests' window manager
   # (every window's end then waits two seconds under Wine).
   if [ $windows_built -eq 1 ]; then
-    VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" windows > "$windows_packages_log" 2>&1 &
+    make_packages windows > "$windows_packages_log" 2>&1 &
     windows_pack_pid=$!
     VINTARO_WINDOWS_BUILT=1 VINTARO_RERUN_AFTER="$linux_side_done" bash "$root/scripts/test-windows.sh" || windows_status=$?
     windows_packed=0
@@ -127,7 +128,7 @@ else
     check_windows_packages() {
       stage_skip
       local rc=$windows_packed
-      [ $rc -ne 0 ] || VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" windows || rc=$?
+      [ $rc -ne 0 ] || check_packages windows || rc=$?
       stage_done "Windows package checks"
       return $rc
     }
