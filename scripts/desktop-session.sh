@@ -11,15 +11,25 @@ wm_running() {
   [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
 }
 
+# On a loaded machine a new X server may refuse its first connections, and a window manager
+# that could not connect is gone for good (under Wine every window's end then waits two
+# seconds for it): wait for the display, and start the manager again until it runs.
+for _ in $(seq 1 200); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
 wm_pid=""
-if ! wm_running; then
+for _ in 1 2 3; do
+  wm_running && break
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 200); do
     wm_running && break
+    kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.05
   done
-fi
+done
+wm_running || echo "desktop-session.sh: no window manager runs on $DISPLAY" >&2
 trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
 
 "$@"
