@@ -6,11 +6,14 @@
 
 juce::MemoryBlock SandboxMessage::toBlock() const
 {
-    juce::MemoryOutputStream out (payload.getSize() + 8);
-    out.writeInt ((int) kind);
-    out.writeInt ((int) id);
-    out.write (payload.getData(), payload.getSize());
-    return out.getMemoryBlock();
+    // Written in place: a state of megabytes is copied once, not once more out of a stream.
+    juce::MemoryBlock block (payload.getSize() + 8, false);
+    auto* bytes = static_cast<char*> (block.getData());
+    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) kind), juce::ByteOrder::swapIfBigEndian (id) };
+    std::memcpy (bytes, header, sizeof (header));
+    if (! payload.isEmpty())
+        std::memcpy (bytes + 8, payload.getData(), payload.getSize());
+    return block;
 }
 
 std::optional<SandboxMessage> SandboxMessage::fromBlock (const juce::MemoryBlock& bytes)

@@ -12,17 +12,24 @@
 
 namespace
 {
-/** The bytes each state carries after the big-state fixture's parameters, and the round trips.
-    Under ThreadSanitizer the sandbox runs instrumented and a state of megabytes would outlast a
-    request's time limit: a quarter MiB still goes through the pipe in many pieces, and races
-    show without the many rounds that catch an unlucky ping. */
+/** The bytes each state carries after the big-state fixture's parameters. Under
+    ThreadSanitizer the sandbox runs instrumented and a state of megabytes would outlast a
+    request's time limit: a quarter MiB still goes through the pipe in many pieces. */
 #if defined(__SANITIZE_THREAD__)
 constexpr size_t extraStateBytes = 256 * 1024;
-constexpr int roundTrips = 40;
 #else
 constexpr size_t extraStateBytes = 2 * 1024 * 1024;
-constexpr int roundTrips = 120;
 #endif
+
+/** Both ends ping once a second, so what catches an unlucky ping is how long the states keep
+    crossing, not how many cross: the rounds go on for trafficMs (about 25 pings each way) and
+    at least minimumRounds, whatever a round costs here (a quarter second natively, four times
+    that under an emulator), and no further than maximumRounds on a fast machine. */
+constexpr juce::uint32 trafficMs = 25000;
+constexpr int minimumRounds = 11;
+constexpr int maximumRounds = 120;
+/** Every so many rounds the sandbox is given a moment to send the state back on its own. */
+constexpr int roundsPerNotice = 10;
 
 PluginLoader::Settings testSettings()
 {
@@ -99,12 +106,17 @@ TEST (SandboxPipe, StatesOfSeveralMegabytesCrossWholeWhileBothEndsPing)
     // Both ends ping once a second from a thread of their own while the states go through in
     // pieces; the sandbox also sends the state it was given back as a notice of its own when
     // given a moment. Every state must come back byte for byte, and the copy the host keeps too.
-    for (int round = 0; round < roundTrips; ++round)
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto keepCrossing = [start] (int round)
+    {
+        return round < minimumRounds || (round < maximumRounds && juce::Time::getMillisecondCounter() - start < trafficMs);
+    };
+    for (int round = 0; keepCrossing (round); ++round)
     {
         SCOPED_TRACE (round);
         const auto& state = states[(size_t) round % states.size()];
         sandbox.setStateInformation (state.getData(), (int) state.getSize());
-        if (round % 20 == 0)
+        if (round % roundsPerNotice == 0)
         {
             pumpMessagesUntil ([] { return false; }, 300);
             const auto kept = sandbox.getKeptState();
