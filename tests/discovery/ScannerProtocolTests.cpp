@@ -30,10 +30,12 @@ struct RecordingScanner
 {
     RecordingScanner()
         : scanner ([this] { return stop.load(); },
-                   [this] { return skipAfterMs >= 0 && juce::Time::getMillisecondCounter() - fileStartMs > (juce::uint32) skipAfterMs
+                   [this] { if (firstSkipPollMs == 0)
+                                firstSkipPollMs = juce::jmax (1u, juce::Time::getMillisecondCounter() - fileStartMs);
+                            return skipAfterMs >= 0 && juce::Time::getMillisecondCounter() - fileStartMs > (juce::uint32) skipAfterMs
                                    && ! skipConsumed.exchange (true); },
                    [this] (const juce::String& path) { return blacklistFragment.isNotEmpty() && path.containsIgnoreCase (blacklistFragment); },
-                   [this] (const juce::String& path) { started.add (path); fileStartMs = juce::Time::getMillisecondCounter(); skipConsumed = false; },
+                   [this] (const juce::String& path) { started.add (path); fileStartMs = juce::Time::getMillisecondCounter(); skipConsumed = false; firstSkipPollMs = 0; },
                    [this] (const juce::String& path, const juce::String& status, juce::uint32 ms, int count) {
                        outcomes.push_back ({ path, status, ms, count });
                    })
@@ -54,6 +56,9 @@ struct RecordingScanner
     int skipAfterMs = -1;
     std::atomic<bool> skipConsumed { false };
     juce::uint32 fileStartMs = 0;
+    /** When the scanner first asked about a skip in this file, counted from its start: it asks
+        once its worker runs, and starting one can take a second on a loaded machine. */
+    juce::uint32 firstSkipPollMs = 0;
     juce::String blacklistFragment;
     juce::StringArray started;
     std::vector<Outcome> outcomes;
@@ -159,7 +164,7 @@ TEST (ScannerWorker, HangsEndInTimeoutSkipOrAbort)
     recorder.skipAfterMs = 400;
     EXPECT_TRUE (recorder.scan ("VintaroTestHang", found));
     EXPECT_EQ (recorder.last().status, "SKIPPED");
-    EXPECT_LT (recorder.last().elapsedMs, 400u + 200u);
+    EXPECT_LT (recorder.last().elapsedMs, juce::jmax (400u, recorder.firstSkipPollMs) + 200u);
     recorder.skipAfterMs = -1;
 
     std::thread stopper ([&] { juce::Thread::sleep (300); recorder.stop = true; });

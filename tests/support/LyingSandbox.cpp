@@ -23,9 +23,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #if JUCE_LINUX
  #include <fcntl.h>
@@ -99,7 +101,13 @@ class LyingSandbox
 {
 public:
     explicit LyingSandbox (std::function<void (const juce::MemoryBlock&)> sendToHost) : send (std::move (sendToHost)) {}
-    ~LyingSandbox() { audio.reset(); }
+    ~LyingSandbox()
+    {
+        stopFlooding = true;
+        if (flooding.joinable())
+            flooding.join();
+        audio.reset();
+    }
 
     void handle (const juce::MemoryBlock& bytes)
     {
@@ -123,6 +131,8 @@ private:
     SandboxMemory memory;
     SandboxSignal requestSignal, replySignal;
     std::unique_ptr<LyingAudio> audio;
+    std::thread flooding;
+    std::atomic<bool> stopFlooding { false };
 
     void answer (juce::uint32 id, juce::MemoryBlock payload)
     {
@@ -167,8 +177,11 @@ private:
                 .writeBool (false).writeBool (false).writeString ("0.5").writeString ("0");
         answer (message.id, out.take());
         audio = std::make_unique<LyingAudio> (block, requestSignal, replySignal, mode);
+        // From a thread of its own, as a plug-in spamming its host would: the pipe's reader
+        // keeps reading, so the framework's pings still arrive however long the flood takes
+        // on a busy machine (it ends a worker that misses them for eight seconds).
         if (mode == "flood")
-            flood();
+            flooding = std::thread ([this] { flood(); });
         if (mode == "latency")
             send (SandboxMessage { Kind::latencyChanged, 0, SandboxPayloadWriter().writeInt (-5).take() }.toBlock());
     }
@@ -192,7 +205,7 @@ private:
     void flood()
     {
         juce::Random random;
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < 5000 && ! stopFlooding.load(); ++i)
         {
             juce::MemoryBlock junk ((size_t) random.nextInt (64));
             for (size_t b = 0; b < junk.getSize(); ++b)
