@@ -207,7 +207,7 @@ TEST (FloatingWindowTest, ARightClickRenamesAButtonAndTheNameIsKept)
     EditorSession::settle (300);
 
     EditorSession::click (window.ramps().button (0), {}, true);
-    ASSERT_TRUE (pumpMessagesUntil ([] { return ! EditorSession::openAlerts().isEmpty(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! EditorSession::openAlerts().isEmpty(); }, 6000));
     auto* dialog = EditorSession::openAlerts().getFirst();
     EXPECT_EQ (dialog->getName(), juce::String (juce::CharPointer_UTF8 ("重命名渐变按钮")));
     EditorSession::click (*dialog->getTextEditor ("name"));

@@ -101,22 +101,24 @@ juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String
 
 juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& screenshotName)
 {
+    // A menu counts once it shows its items: on a busy desktop its window can be seen on the
+    // screen a moment before they are laid out in it.
     juce::Component::SafePointer<juce::Component> menu;
-    pumpMessagesUntil ([&menu]
+    juce::Array<juce::Component*> items;
+    pumpMessagesUntil ([&menu, &items]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
                 menu = c;
-        return menu != nullptr;
+        items.clear();
+        if (menu != nullptr)
+            for (auto* child : menu->getChildren())
+                if (child->isVisible() && child->getHeight() > 10)
+                    items.add (child);
+        return ! items.isEmpty();
     }, 6000);
     if (menu != nullptr && screenshotName.isNotEmpty())
         grabComponent (*menu, screenshotName);
-
-    juce::Array<juce::Component*> items;
-    if (menu != nullptr)
-        for (auto* child : menu->getChildren())
-            if (child->isVisible() && child->getHeight() > 10)
-                items.add (child);
     return items;
 }
 

@@ -44,14 +44,16 @@ class LyingAudio : public juce::Thread
 {
 public:
     LyingAudio (Layout& b, SandboxSignal& rq, SandboxSignal& rp, const juce::String& m)
-        : juce::Thread ("lying audio"), block (b), request (rq), reply (rp), mode (m) { startThread(); }
+        : juce::Thread ("lying audio"), block (b), request (rq), reply (rp), mode (m), seen (b.header.requestSeq.load())
+    {
+        startThread();
+    }
     ~LyingAudio() override { stopThread (2000); }
 
     void run() override
     {
         juce::Random random;
         auto& h = block.header;
-        std::uint32_t seen = h.requestSeq.load();
         while (! threadShouldExit())
         {
             if (! request.waitWhileEquals (seen, 0, 20000))
@@ -82,6 +84,9 @@ private:
     SandboxSignal& request;
     SandboxSignal& reply;
     const juce::String mode;
+    /** The last block taken, read before the load is answered: a thread that read it only once
+        it ran (late, on a busy machine) would take the host's first block for an old one. */
+    std::uint32_t seen;
     std::uint32_t cycled = 0;
 
     static float lie (juce::Random& random, int s)
@@ -175,8 +180,8 @@ private:
         else
             out.writeString ("Gain").writeString ({}).writeDouble (0.5).writeDouble (0.5).writeInt (0)
                 .writeBool (false).writeBool (false).writeString ("0.5").writeString ("0");
-        answer (message.id, out.take());
         audio = std::make_unique<LyingAudio> (block, requestSignal, replySignal, mode);
+        answer (message.id, out.take());
         // From a thread of its own, as a plug-in spamming its host would: the pipe's reader
         // keeps reading, so the framework's pings still arrive however long the flood takes
         // on a busy machine (it ends a worker that misses them for eight seconds).
