@@ -40,6 +40,10 @@ start_lane() {
   "$server" -w
   "$server" -p 60 </dev/null >/dev/null 2>&1
   "$loader" wineboot </dev/null >/dev/null 2>&1
+  # A crashing program gets Wine's debugger, which on a display waits for a click on its
+  # dialog: the test would hang until its timeout. Without the dialog the debugger prints the
+  # backtrace into the test's output and the program ends.
+  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
 }
 stop_lanes() {
   for ((i = 0; i < lanes; i++)); do WINEPREFIX="$(lane_prefix "$i")" "$server" -k 2>/dev/null || true; done
