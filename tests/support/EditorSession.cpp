@@ -1,5 +1,7 @@
 #include "EditorSession.h"
 
+#include <gtest/gtest.h>
+
 EditorSession::EditorSession() : owner (std::make_unique<VintaroAudioProcessor>())
 {
     owner->setScannerWorkerFile (TestPlugins::bundledWorker());
@@ -122,10 +124,36 @@ juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& 
     return items;
 }
 
+namespace
+{
+/** Whether the item is still in a menu on the screen, asked without touching it: a menu that
+    closed by itself (the framework closes one whose process seems to lose the foreground)
+    has deleted its items. */
+bool isInOpenMenu (const juce::Component* item)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+            for (auto* child : c->getChildren())
+                if (child == item)
+                    return true;
+    return false;
+}
+} // namespace
+
 void EditorSession::chooseMenuItem (juce::Component& item)
 {
+    if (! isInOpenMenu (&item))
+    {
+        ADD_FAILURE() << "the menu closed before its item could be chosen";
+        return;
+    }
     DesktopInput::moveTo (physicalScreenPoint (item, item.getLocalBounds().getCentre()));
     settle (400);
+    if (! isInOpenMenu (&item))
+    {
+        ADD_FAILURE() << "the menu closed while the pointer rested on its item";
+        return;
+    }
     DesktopInput::click (physicalScreenPoint (item, item.getLocalBounds().getCentre()));
     settle();
 }

@@ -37,7 +37,8 @@ public:
         a screenshot of the menu is written when a name is given. */
     static juce::Array<juce::Component*> openMenuItems (const juce::String& screenshotName = {});
     /** Points at a menu item, as a hand does, then clicks it (a menu ignores releases that
-        come too soon after it opened). */
+        come too soon after it opened). A failure of the test, touching nothing, once the menu
+        has closed by itself. */
     static void chooseMenuItem (juce::Component& item);
 
     /** The framework's message boxes that are open, and closing them all. */
