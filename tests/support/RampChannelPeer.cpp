@@ -4,8 +4,9 @@
 // Prints "slot <n>" once claimed and "engaged <0|1>" for the first command, then leaves.
 //   vintaro_ramp_peer claim <startAtTick> <holdMs>
 // Only claims: waits for the session clock to reach startAtTick (so that several peers claim
-// at the same moment), prints "slot <n>", keeps the slot alive for holdMs, prints "owned <0|1>"
-// (whether the slot is still its own) and releases it. Processes no audio and publishes nothing.
+// at the same moment), prints "slot <n>", keeps the slot alive until holdMs after startAtTick,
+// prints "owned <0|1>" (whether the slot is still its own) and releases it. Processes no audio
+// and publishes nothing.
 #include "plugin/triggers/RampChannel.h"
 #include "plugin/triggers/SessionClock.h"
 
@@ -28,7 +29,12 @@ int claimOnly (uint32_t startAtTick, int holdMs)
     if (! channel.open())
         return 3;
 
-    while ((int32_t) (startAtTick - SessionClock::tickCountMs()) > 0)
+    // Asleep until just before the moment, then yielding: a dozen peers spinning all along
+    // would hold back the start of the ones still to come on a busy machine.
+    const auto msUntil = [] (uint32_t tick) { return (int32_t) (tick - SessionClock::tickCountMs()); };
+    while (msUntil (startAtTick) > 20)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    while (msUntil (startAtTick) > 0)
         std::this_thread::yield();
 
     const int slot = channel.acquireSlot();
@@ -36,7 +42,10 @@ int claimOnly (uint32_t startAtTick, int holdMs)
     if (slot == 0)
         return 4;
 
-    for (int elapsed = 0; elapsed < holdMs; elapsed += 50)
+    // Held until the same moment by every peer, however late each one started: they all hold
+    // their slots at once, so no slot can pass from one to another in between.
+    const auto releaseAt = startAtTick + (uint32_t) holdMs;
+    while (msUntil (releaseAt) > 0)
     {
         channel.heartbeat (slot);
         std::this_thread::sleep_for (std::chrono::milliseconds (50));

@@ -234,7 +234,7 @@ TEST_F (RampChannelTest, SeveralProcessesStartingAtOnceClaimDistinctSlotsFreeOne
         raw.setOwner (s, 3000 + s, staleAge);
 
     constexpr int numPeers = 12;
-    const uint32_t startAt = SessionClock::tickCountMs() + 1500;
+    const uint32_t startAt = SessionClock::tickCountMs() + 2500;
     std::vector<std::unique_ptr<ClaimingPeer>> peers;
     for (int i = 0; i < numPeers; ++i)
     {
