@@ -116,24 +116,12 @@ else
     echo "test.sh: the Windows dependencies could not be installed" >&2
   fi
   rm -f "$windows_deps_log"
-  # The Windows packages are made beside the Windows tests (compressing, at a lower priority)
-  # and checked after them: checked beside them, a cold run once lost the tests' window manager
-  # (every window's end then waits two seconds under Wine).
+  # The Windows packages are made and checked beside the Windows tests, at a lower priority:
+  # compressing and the checks' installs mostly wait for the disk and for Wine.
   if [ $windows_built -eq 1 ]; then
-    make_packages windows > "$windows_packages_log" 2>&1 &
-    windows_pack_pid=$!
-    VINTARO_WINDOWS_BUILT=1 VINTARO_RERUN_AFTER="$linux_side_done" bash "$root/scripts/test-windows.sh" || windows_status=$?
-    windows_packed=0
-    wait "$windows_pack_pid" || windows_packed=$?
-    check_windows_packages() {
-      stage_skip
-      local rc=$windows_packed
-      [ $rc -ne 0 ] || check_packages windows || rc=$?
-      stage_done "Windows package checks"
-      return $rc
-    }
-    check_windows_packages >> "$windows_packages_log" 2>&1 &
+    packages windows "Windows packages" > "$windows_packages_log" 2>&1 &
     windows_packages_pid=$!
+    VINTARO_WINDOWS_BUILT=1 VINTARO_RERUN_AFTER="$linux_side_done" bash "$root/scripts/test-windows.sh" || windows_status=$?
   fi
   linux_status=0
   wait "$linux_pid" || linux_status=$?
@@ -142,7 +130,7 @@ else
   rm -f "$linux_log"
   [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
   rm -f "$linux_packages_status" "$linux_side_done"
-  # Beside the Windows package checks (mostly waiting for Wine), not beside the test runs.
+  # Once the Windows tests have ended, not beside them.
   if [ $linux_status -eq 100 ]; then
     linux_status=0
     LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?
