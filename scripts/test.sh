@@ -64,12 +64,11 @@ linux_args=(--output-on-failure --timeout 600 -j 2)
 # runs inside the Windows package checks are part of this stage, not entries of their own.
 # They run beside the tests at a lower priority: compressing and installing can wait a moment,
 # the tests' timing cannot.
-make_packages() { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" "$1"; }
-check_packages() { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" "$1"; }
 packages() {
   stage_skip
   local rc=0
-  { make_packages "$1" && check_packages "$1"; } || rc=$?
+  { VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/package.sh" "$1" \
+      && VINTARO_STAGE_LOG= nice -n 10 bash "$root/scripts/test-package.sh" "$1"; } || rc=$?
   stage_done "$2"
   return $rc
 }
@@ -130,7 +129,6 @@ else
   rm -f "$linux_log"
   [ "$(cat "$linux_packages_status")" = "0" ] || { status=1; failed_stages+=("Linux packages"); }
   rm -f "$linux_packages_status" "$linux_side_done"
-  # Once the Windows tests have ended, not beside them.
   if [ $linux_status -eq 100 ]; then
     linux_status=0
     LINUX_STAGE="Linux tests failed, alone" linux_tests --rerun || linux_status=$?

@@ -101,6 +101,30 @@ juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String
     return image;
 }
 
+namespace
+{
+/** The framework's pop-up menus on the screen, in the desktop's order. */
+juce::Array<juce::Component*> openMenus()
+{
+    juce::Array<juce::Component*> menus;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+            menus.add (c);
+    return menus;
+}
+
+/** Whether the item is still in a menu on the screen, asked without touching it: a menu that
+    closed by itself (the framework closes one whose process seems to lose the foreground)
+    has deleted its items. */
+bool isInOpenMenu (juce::Component* item)
+{
+    for (auto* menu : openMenus())
+        if (menu->getChildren().contains (item))
+            return true;
+    return false;
+}
+} // namespace
+
 juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& screenshotName)
 {
     // A menu counts once it shows its items: on a busy desktop its window can be seen on the
@@ -109,9 +133,8 @@ juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& 
     juce::Array<juce::Component*> items;
     pumpMessagesUntil ([&menu, &items]
     {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
-                menu = c;
+        if (const auto menus = openMenus(); ! menus.isEmpty())
+            menu = menus.getLast();
         items.clear();
         if (menu != nullptr)
             for (auto* child : menu->getChildren())
@@ -123,22 +146,6 @@ juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& 
         grabComponent (*menu, screenshotName);
     return items;
 }
-
-namespace
-{
-/** Whether the item is still in a menu on the screen, asked without touching it: a menu that
-    closed by itself (the framework closes one whose process seems to lose the foreground)
-    has deleted its items. */
-bool isInOpenMenu (const juce::Component* item)
-{
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
-            for (auto* child : c->getChildren())
-                if (child == item)
-                    return true;
-    return false;
-}
-} // namespace
 
 void EditorSession::chooseMenuItem (juce::Component& item)
 {
