@@ -12,43 +12,42 @@ namespace
 constexpr int pieceMidiBytes = 64 * 1024;
 } // namespace
 
-AudioRenderer::AudioRenderer (ChainModel& c, RampRouter& r) : chain (c), router (r)
+AudioRenderer::AudioRenderer (ChainModel& c, RampRouter& r)
+    : chain (c), router (r), preparer (c, [this] (ChainSlot& slot) { reserveFor (slot); }, [this] {
+          if (onPreparedLate)
+              onPreparedLate();
+      })
 {
     CycleClock::start(); // the tick rate is known by the time the first figures are shown
 }
 
 void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutputChannels)
 {
-    const juce::ScopedLock sl (chain.getChainLock());
-    sampleRate = newSampleRate;
-    blockSize = juce::jmax (1, newBlockSize);
-
-    auto& slots = chain.slotsForAudio();
-    int workChannels = juce::jmax (numOutputChannels, 2);
-    for (auto& slot : slots)
     {
-        slot.sampleRate = newSampleRate;
-        if (slot.instance != nullptr)
-            workChannels = juce::jmax (workChannels, SlotMixer::channelsNeeded (*slot.instance));
+        const juce::ScopedLock sl (chain.getChainLock());
+        sampleRate = newSampleRate;
+        blockSize = juce::jmax (1, newBlockSize);
+
+        int workChannels = juce::jmax (numOutputChannels, 2);
+        for (auto& slot : chain.slotsForAudio())
+        {
+            slot.sampleRate = newSampleRate;
+            if (slot.instance != nullptr)
+                workChannels = juce::jmax (workChannels, SlotMixer::channelsNeeded (*slot.instance));
+        }
+
+        numChannels = juce::jmax (numOutputChannels, 2);
+        dryBuffer.setSize (numChannels, blockSize.load(), false, false, true);
+        workBuffer.setSize (workChannels, blockSize.load(), false, false, true);
+        pieceMidi.ensureSize (pieceMidiBytes);
     }
-
-    numChannels = juce::jmax (numOutputChannels, 2);
-    dryBuffer.setSize (numChannels, blockSize.load(), false, false, true);
-    workBuffer.setSize (workChannels, blockSize.load(), false, false, true);
-    pieceMidi.ensureSize (pieceMidiBytes);
-
-    for (auto& slot : slots)
-        if (slot.instance != nullptr)
-            slot.instance->prepareToPlay (newSampleRate, blockSize.load());
+    preparer.prepareAll (newSampleRate, blockSize.load());
     refreshDelays();
 }
 
 void AudioRenderer::release()
 {
-    const juce::ScopedLock sl (chain.getChainLock());
-    for (auto& slot : chain.slotsForAudio())
-        if (slot.instance != nullptr)
-            slot.instance->releaseResources();
+    preparer.releaseAll();
 }
 
 void AudioRenderer::reserveFor (ChainSlot& slot)
@@ -167,7 +166,7 @@ void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBu
     auto lastTick = measure ? CycleClock::now() : 0;
     for (auto& slot : chain.slotsForAudio())
     {
-        if (slot.instance == nullptr || ! slot.enabled)
+        if (slot.instance == nullptr || ! slot.enabled || ! slot.prepared)
             continue;
         const bool delays = align && slot.alignDelay > 0;
         if (slot.isFadedOut())

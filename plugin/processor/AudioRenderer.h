@@ -2,6 +2,7 @@
 
 #include "ChainModel.h"
 #include "RampRouter.h"
+#include "SlotPreparer.h"
 #include "plugin/sandbox/SandboxWaitBudget.h"
 
 #include <array>
@@ -14,8 +15,9 @@
     editor), each slot's time in a block (from the cheapest clock, one read per slot) goes to
     its load meter.
 
-    Threads: prepare, release and reserveFor run on the message thread or the host's thread
-    and take the chain lock; process runs on the audio thread and holds the chain lock for
+    Threads: prepare and release run on the message thread or the host's thread, the
+    plug-ins' own preparation on the message thread (SlotPreparer); reserveFor runs under the
+    chain lock; process runs on the audio thread and holds the chain lock for
     the whole block. The first-block flag is atomic and read by the timer. */
 class AudioRenderer
 {
@@ -29,6 +31,9 @@ public:
     };
 
     AudioRenderer (ChainModel& chain, RampRouter& router);
+
+    /** Message thread: the plug-ins were prepared after the host stopped waiting for them. */
+    std::function<void()> onPreparedLate;
 
     void prepare (double sampleRate, int blockSize, int numOutputChannels);
     void release();
@@ -79,6 +84,7 @@ private:
     juce::MidiBuffer pieceMidi;
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
+    SlotPreparer preparer;
     std::array<BlockObserver*, 4> blockObservers {};
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;

@@ -102,6 +102,7 @@ void ChainModel::adoptInstance (int index, std::unique_ptr<juce::AudioPluginInst
         const juce::ScopedLock sl (chainLock);
         auto& slot = slots[(size_t) index];
         slot.setInstance (std::move (instance));
+        slot.prepared = true;
         slot.pluginUid = description.uniqueId;
         slot.pluginName = description.name;
         slot.missing = false;
@@ -121,6 +122,7 @@ std::unique_ptr<juce::AudioPluginInstance> ChainModel::replaceInstance (int inde
         auto& slot = slots[(size_t) index];
         auto old = std::move (slot.instance);
         slot.setInstance (std::move (instance));
+        slot.prepared = true;
         instance = std::move (old);
         slot.sandboxed = sandboxed;
         if (beforeSlotVisible)

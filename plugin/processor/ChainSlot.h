@@ -67,6 +67,9 @@ struct ChainSlot
     juce::String extRampName;
     bool enabled = true;
     bool missing = false;
+    /** Whether the instance is prepared for the chain's rate and block size; the audio thread
+        passes an unprepared slot by. */
+    bool prepared = true;
     /** The user's choice to run the plug-in in a sandbox process (kept even while it cannot). */
     bool sandboxed = false;
     juce::String savedPluginState;

@@ -40,6 +40,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
+    renderer.onPreparedLate = [this] { updateLatency(); };
     // Notes engage first, so the ramp parameters announce it in the same block.
     renderer.addBlockObserver (noteTriggers);
     renderer.addBlockObserver (hostParameters);
