@@ -40,6 +40,7 @@ void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutp
         dryBuffer.setSize (numChannels, blockSize.load(), false, false, true);
         workBuffer.setSize (workChannels, blockSize.load(), false, false, true);
         pieceMidi.ensureSize (pieceMidiBytes);
+        crossfade.prepare (numChannels, blockSize.load(), newSampleRate);
     }
     preparer.prepareAll (newSampleRate, blockSize.load());
     refreshDelays();
@@ -47,7 +48,22 @@ void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutp
 
 void AudioRenderer::release()
 {
+    {
+        const juce::ScopedLock sl (chain.getChainLock());
+        crossfade.release();
+    }
     preparer.releaseAll();
+}
+
+void AudioRenderer::retire (std::vector<ChainSlot>&& old)
+{
+    crossfade.retire (std::move (old));
+}
+
+std::vector<ChainSlot> AudioRenderer::takeRetired (bool everything)
+{
+    const juce::ScopedLock sl (chain.getChainLock());
+    return crossfade.takeDisposable (everything);
 }
 
 void AudioRenderer::reserveFor (ChainSlot& slot)
@@ -113,7 +129,7 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     for (auto* observer : blockObservers)
         if (observer != nullptr)
             observer->blockStarting (slots, midi);
-    if (slots.empty())
+    if (slots.empty() && ! crossfade.isFading())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.
         if (foldToMono)
@@ -159,12 +175,25 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
 void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
 {
+    if (crossfade.isFading())
+    {
+        auto& oldPath = crossfade.oldPathFor (buffer);
+        processSlots (crossfade.fadingSlots(), oldPath, crossfade.oldPathMidi(), playHead, false);
+        processSlots (chain.slotsForAudio(), buffer, midi, playHead, measuringLoad.load (std::memory_order_relaxed));
+        crossfade.mixInto (buffer);
+        return;
+    }
+    processSlots (chain.slotsForAudio(), buffer, midi, playHead, measuringLoad.load (std::memory_order_relaxed));
+}
+
+void AudioRenderer::processSlots (std::vector<ChainSlot>& slots, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioPlayHead* playHead, bool measure)
+{
     const bool align = alignLatency.load (std::memory_order_relaxed);
     const int numSamples = buffer.getNumSamples();
     // One clock read per slot: each slot's time ends where the next one's begins.
-    const bool measure = measuringLoad.load (std::memory_order_relaxed);
     auto lastTick = measure ? CycleClock::now() : 0;
-    for (auto& slot : chain.slotsForAudio())
+    for (auto& slot : slots)
     {
         if (slot.instance == nullptr || ! slot.enabled || ! slot.prepared)
             continue;

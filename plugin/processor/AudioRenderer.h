@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainCrossfade.h"
 #include "ChainModel.h"
 #include "RampRouter.h"
 #include "SlotPreparer.h"
@@ -51,6 +52,13 @@ public:
     /** Whether each slot's time is measured (only while its figures are shown). Any thread. */
     void setMeasuringLoad (bool shouldMeasure) noexcept { measuringLoad = shouldMeasure; }
 
+    /** Under the chain lock, as a restore's chain takes the place of these slots: they fade
+        out under the new chain when they could be heard. */
+    void retire (std::vector<ChainSlot>&& old);
+    /** Message thread: retired slots no block will touch again, to be disposed of
+        (everything: the fading ones too). */
+    std::vector<ChainSlot> takeRetired (bool everything = false);
+
     /** Before the first block; observers are told in the order they were added. */
     void addBlockObserver (BlockObserver& observer) noexcept;
 
@@ -85,12 +93,15 @@ private:
     BlockPlayHead blockHead;
     SandboxWaitBudget waitBudget;
     SlotPreparer preparer;
+    ChainCrossfade crossfade;
     std::array<BlockObserver*, 4> blockObservers {};
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;
 
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    void processSlots (std::vector<ChainSlot>& slots, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                       juce::AudioPlayHead* playHead, bool measure);
     void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry);
     void refreshDelay (ChainSlot& slot);
     void ensureWorkChannels (int channels);

@@ -58,8 +58,8 @@ int ChainModel::append (ChainSlot&& slot)
             beforeSlotVisible (slot);
         slots.push_back (std::move (slot));
         index = size() - 1;
+        markChanged();
     }
-    markChanged();
     return index;
 }
 
@@ -73,8 +73,8 @@ ChainSlot ChainModel::remove (int index)
             return removed;
         removed = std::move (slots[(size_t) index]);
         slots.erase (slots.begin() + index);
+        markChanged();
     }
-    markChanged();
     return removed;
 }
 
@@ -89,8 +89,8 @@ bool ChainModel::move (int from, int to)
         auto moving = std::move (slots[(size_t) from]);
         slots.erase (slots.begin() + from);
         slots.insert (slots.begin() + to, std::move (moving));
+        markChanged();
     }
-    markChanged();
     return true;
 }
 
@@ -109,8 +109,8 @@ void ChainModel::adoptInstance (int index, std::unique_ptr<juce::AudioPluginInst
         slot.savedPluginState.clear();
         if (beforeSlotVisible)
             beforeSlotVisible (slot);
+        markChanged();
     }
-    markChanged();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> ChainModel::replaceInstance (int index, std::unique_ptr<juce::AudioPluginInstance> instance,
@@ -127,9 +127,28 @@ std::unique_ptr<juce::AudioPluginInstance> ChainModel::replaceInstance (int inde
         slot.sandboxed = sandboxed;
         if (beforeSlotVisible)
             beforeSlotVisible (slot);
+        markChanged();
     }
-    markChanged();
     return instance;
+}
+
+void ChainModel::replaceAll (std::vector<ChainSlot>&& replacement)
+{
+    for (const auto& slot : replacement)
+        reserveUid (slot.slotUid);
+
+    const juce::ScopedLock structure (structureLock);
+    const juce::ScopedLock sl (chainLock);
+    if (beforeSlotVisible)
+        for (auto& slot : replacement)
+            beforeSlotVisible (slot);
+    std::swap (slots, replacement);
+    // Numbers the state gives stay; a state without them (or with clashing or invalid ones)
+    // gets them in chain order.
+    settleRampNumbers();
+    markChanged();
+    if (retireSlots)
+        retireSlots (std::move (replacement));
 }
 
 bool ChainModel::isSandboxed (int index) const { return isValidIndex (index) && slots[(size_t) index].sandboxed; }
@@ -249,6 +268,13 @@ void ChainModel::setNoteTrigger (int index, const NoteTrigger& trigger)
     const juce::ScopedLock sl (chainLock);
     if (isValidIndex (index))
         slots[(size_t) index].noteTrigger = trigger;
+}
+
+void ChainModel::setNoteMomentary (int index, bool momentary)
+{
+    const juce::ScopedLock sl (chainLock);
+    if (isValidIndex (index))
+        slots[(size_t) index].noteTrigger.momentary = momentary;
 }
 
 int ChainModel::getRampNumber (int index) const { return isValidIndex (index) ? slots[(size_t) index].rampNumber : 0; }

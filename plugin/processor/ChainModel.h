@@ -41,8 +41,15 @@ public:
     /** Called under the chain lock just before a slot becomes visible to the audio thread. */
     std::function<void (ChainSlot&)> beforeSlotVisible;
 
+    /** Called under the chain lock with the slots a replaceAll took out of the chain; the
+        receiver releases them once no block can reach them. */
+    std::function<void (std::vector<ChainSlot>&&)> retireSlots;
+
     /** Appends a complete slot (a uid of 0 gets a fresh one); its index. */
     int append (ChainSlot&& slot);
+    /** Puts complete slots (with distinct uids) in the place of the whole chain, in one step
+        as the audio thread sees it. */
+    void replaceAll (std::vector<ChainSlot>&& replacement);
     /** Takes a slot out of the chain; the caller releases its instance. */
     ChainSlot remove (int index);
     bool move (int from, int to);
@@ -56,6 +63,7 @@ public:
                         const juce::PluginDescription& description);
 
     int getGeneration() const noexcept { return generation.load(); }
+    /** Under the chain lock, so the block after an edit already resyncs the ramp channel. */
     void markChanged() noexcept;
     /** Audio thread: whether entries may have moved since the last block (and clears it). */
     bool takeResyncRequest() noexcept { return resyncPending.exchange (false); }
@@ -102,6 +110,8 @@ public:
     /** Read under the chain lock: the audio thread writes a learnt note. */
     NoteTrigger getNoteTrigger (int index) const;
     void setNoteTrigger (int index, const NoteTrigger& trigger);
+    /** One step under the chain lock: the audio thread may be learning the slot's note. */
+    void setNoteMomentary (int index, bool momentary);
     /** Engages or disengages an armed slot's ramp here; false when it is not armed. */
     bool requestEngaged (int index, bool engage);
 

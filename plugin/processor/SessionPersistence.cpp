@@ -82,39 +82,52 @@ void SessionPersistence::restoreSlots (const juce::XmlElement& root)
     DiagnosticLog::appendChainRestoreLog ("BEGIN " + juce::String ((int) records.size()) + str (UiText::logBeginSlots)
                                           + juce::String (resolver.getKnownTypeCount()) + str (UiText::logBeginTypes));
 
+    // The state's uids stay; a slot without one (or with one taken twice) gets one that no
+    // saved slot has.
+    for (const auto& record : records)
+        if (record.slotUid > 0)
+            chain.reserveUid (record.slotUid);
+
+    // The whole new chain is built first, with every plug-in loaded and its state in, while
+    // the old one still plays; then it takes the old one's place in one step.
+    std::vector<ChainSlot> restored;
+    std::vector<KeptSlot> kept;
     PendingKept pending;
     for (const auto& record : records)
-        restoreRecord (record, pending);
-    keepPending (pending, 0);
     {
-        // Numbers the state gives stay; a state without them (or with clashing or invalid
-        // ones) gets them in chain order.
-        const juce::ScopedLock sl (chain.getChainLock());
-        chain.settleRampNumbers();
+        if (record.pluginPath.isEmpty())
+        {
+            pending.push_back (record.element);
+            continue;
+        }
+        auto slot = restoreRecord (record);
+        const bool uidFree = record.slotUid > 0
+                          && std::none_of (restored.begin(), restored.end(),
+                                           [&] (const ChainSlot& other) { return other.slotUid == record.slotUid; });
+        slot.slotUid = uidFree ? record.slotUid : chain.takeNextUid();
+        keepPending (pending, slot.slotUid, kept);
+        assembler.readySlot (slot);
+        restored.push_back (std::move (slot));
     }
-    chain.requestResync();
+    keepPending (pending, 0, kept);
+
+    keptSlots = std::move (kept);
+    chain.replaceAll (std::move (restored));
     logEnd();
 }
 
-void SessionPersistence::restoreRecord (const SlotRecord& record, PendingKept& pending)
+ChainSlot SessionPersistence::restoreRecord (const SlotRecord& record)
 {
-    if (record.pluginPath.isEmpty())
-    {
-        pending.push_back (record.element);
-        return;
-    }
-
     // A saved path is never resolved against the host's working folder.
     const juce::File file (juce::File::isAbsolutePath (record.pluginPath) ? record.pluginPath : juce::String());
+    auto slot = slotFromRecord (record);
     if (! file.exists())
     {
         report.addMissing (ChainSlot::fallbackDisplayName ({}, record.pluginName, record.pluginPath));
         DiagnosticLog::appendChainRestoreLog ("GONE " + record.pluginPath + str (UiText::logGone));
-        appendRestored (slotFromRecord (record), record, pending);
-        return;
+        return slot;
     }
 
-    auto slot = slotFromRecord (record);
     report.pendingNotice.clear();
     if (const auto description = resolver.resolve (record.pluginPath, record.pluginUid, record.pluginName, true))
     {
@@ -133,7 +146,7 @@ void SessionPersistence::restoreRecord (const SlotRecord& record, PendingKept& p
             slot.displayName = ChainSlot::fallbackDisplayName (record.displayName, description->name, record.pluginPath);
         }
     }
-    appendRestored (std::move (slot), record, pending);
+    return slot;
 }
 
 ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
@@ -163,31 +176,13 @@ ChainSlot SessionPersistence::slotFromRecord (const SlotRecord& record)
     return slot;
 }
 
-void SessionPersistence::appendRestored (ChainSlot&& slot, const SlotRecord& record, PendingKept& pending)
-{
-    // A state restored into a chain that already has its uid (the same state twice, or
-    // another instance's) gets a fresh uid: hotkeys, ramp keys and partners must reach
-    // one slot only. Its kept neighbours follow it.
-    const bool uidFree = record.slotUid > 0 && chain.findSlotByUid (record.slotUid) < 0;
-    slot.slotUid = uidFree ? record.slotUid : chain.takeNextUid();
-
-    if (uidFree || record.slotUid <= 0)
-        keptSlots.erase (std::remove_if (keptSlots.begin(), keptSlots.end(),
-                                         [&] (const KeptSlot& k) { return SessionState::keptMatches (*k.element, record); }),
-                         keptSlots.end());
-
-    const int uid = slot.slotUid;
-    assembler.appendSlot (std::move (slot));
-    keepPending (pending, uid);
-}
-
-void SessionPersistence::keepPending (PendingKept& pending, int anchorUid)
+void SessionPersistence::keepPending (PendingKept& pending, int anchorUid, std::vector<KeptSlot>& kept)
 {
     if (pending.empty())
         return;
 
     for (auto& element : pending)
-        keptSlots.push_back ({ anchorUid, std::make_unique<juce::XmlElement> (*element) });
+        kept.push_back ({ anchorUid, std::make_unique<juce::XmlElement> (*element) });
     DiagnosticLog::appendChainRestoreLog ("KEEP " + juce::String ((int) pending.size()) + str (UiText::logKeep)
                                           + juce::String (anchorUid));
     pending.clear();

@@ -22,8 +22,9 @@ public:
     /** The slot elements, kept ones before their anchors, appended to root. */
     void saveSlots (juce::XmlElement& root);
 
-    /** Appends the state's slots to the chain (an existing chain is kept) and reports to
-        ChainRestore.log and the missing report. */
+    /** Replaces the chain (slots, placeholders, kept elements) with the state's, built whole
+        before it takes the old chain's place; reports to ChainRestore.log and the missing
+        report. The old slots go to the chain's retireSlots. */
     void restoreSlots (const juce::XmlElement& root);
 
     int getNumKeptSlots() const noexcept { return (int) keptSlots.size(); }
@@ -45,10 +46,10 @@ private:
     using PendingKept = std::vector<std::shared_ptr<juce::XmlElement>>;
 
     SlotRecord snapshot (const ChainSlot& slot) const;
-    void restoreRecord (const SlotRecord& record, PendingKept& pending);
-    /** A slot with the record's settings in place, ready to be appended. */
+    /** A slot for a record with a plug-in: loaded with its state, or a placeholder. */
+    ChainSlot restoreRecord (const SlotRecord& record);
+    /** A placeholder with the record's settings in place. */
     ChainSlot slotFromRecord (const SlotRecord& record);
-    void appendRestored (ChainSlot&& slot, const SlotRecord& record, PendingKept& pending);
-    void keepPending (PendingKept& pending, int anchorUid);
+    static void keepPending (PendingKept& pending, int anchorUid, std::vector<KeptSlot>& kept);
     void logEnd();
 };

@@ -202,17 +202,6 @@ std::unique_ptr<juce::XmlElement> SessionState::writeSlot (const SlotRecord& r)
     return e;
 }
 
-bool SessionState::keptMatches (const juce::XmlElement& kept, const SlotRecord& record)
-{
-    const int keptUid = kept.getIntAttribute ("slotUid", 0);
-    if (keptUid > 0)
-        return keptUid == record.slotUid;
-    if (record.slotUid > 0)
-        return false;
-    return kept.getStringAttribute ("pluginPath").equalsIgnoreCase (record.pluginPath)
-        && kept.getIntAttribute ("pluginUid", 0) == record.pluginUid;
-}
-
 std::optional<RecorderDisplaySettings::Values> SessionState::readDisplayValues (const juce::XmlElement& root,
                                                                                 const RecorderDisplaySettings::Values& current)
 {

@@ -65,9 +65,6 @@ public:
 
     static std::unique_ptr<juce::XmlElement> writeSlot (const SlotRecord& record);
 
-    /** Whether a kept element stands for the same slot as a restored record. */
-    static bool keptMatches (const juce::XmlElement& kept, const SlotRecord& record);
-
     /** The floating window's look as a state holds it, clamped, starting from current for
         what the state leaves out; none when the state holds no display values. */
     static std::optional<RecorderDisplaySettings::Values> readDisplayValues (const juce::XmlElement& root,

@@ -67,11 +67,16 @@ void SlotAssembler::appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstanc
     appendSlot (std::move (slot));
 }
 
-void SlotAssembler::appendSlot (ChainSlot&& slot)
+void SlotAssembler::readySlot (ChainSlot& slot)
 {
     slot.sampleRate = ctx.loadSettings().sampleRate;
     if (slot.instance != nullptr)
         slot.instance->addListener (&ctx.listener);
+}
+
+void SlotAssembler::appendSlot (ChainSlot&& slot)
+{
+    readySlot (slot);
     ctx.chain.append (std::move (slot));
     ctx.updateLatency();
 }

@@ -55,6 +55,8 @@ public:
                                                                bool sandboxed = false);
     /** The same without touching the report. */
     PluginLoader::Result load (const juce::PluginDescription& description, bool sandboxed);
+    /** A complete slot made ready to join the chain: the chain's rate, the processor listening. */
+    void readySlot (ChainSlot& slot);
     /** Appends a complete slot (instance or placeholder), its settings already in place. */
     void appendSlot (ChainSlot&& slot);
     /** Releases and destroys a slot's instance once the slot is out of the chain. */

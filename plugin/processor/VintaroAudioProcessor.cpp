@@ -41,6 +41,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
     renderer.onPreparedLate = [this] { updateLatency(); };
+    chain.retireSlots = [this] (std::vector<ChainSlot>&& old) { renderer.retire (std::move (old)); };
     // Notes engage first, so the ramp parameters announce it in the same block.
     renderer.addBlockObserver (noteTriggers);
     renderer.addBlockObserver (hostParameters);
@@ -81,6 +82,7 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
         if (slot.instance != nullptr)
             slot.instance->removeListener (this);
     }
+    disposeRetiredSlots (true);
 
     cancelPendingUpdate();
     RampNumberDirectory::withdraw (publishedInstUid);
@@ -193,6 +195,7 @@ void VintaroAudioProcessor::timerCallback()
             hostState.markDirty();
     }
     hostState.refreshIfDirty (slowTick);
+    disposeRetiredSlots (false);
 
     router.upkeep();
     publishRampNumbers();
@@ -265,7 +268,12 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 
     parameterLearn.cancel();
     noteTriggers.cancelLearning();
+    // The restored chain replaces this one: the old slots' hotkeys go with them.
+    for (int i = 0; i < chain.size(); ++i)
+        hotkeys.unregister (chain.slotAt (i));
     persistence.restoreSlots (root);
+    disposeRetiredSlots (false);
+    updateLatency();
     macroMappings.lookUp();
     slotNames.apply();
     hostParameters.afterRestore();
@@ -287,6 +295,12 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 }
 
 //============================================================================== chain
+void VintaroAudioProcessor::disposeRetiredSlots (bool everything)
+{
+    for (auto& slot : renderer.takeRetired (everything))
+        assembler.disposeSlot (slot);
+}
+
 void VintaroAudioProcessor::updateLatency()
 {
     renderer.refreshDelays();
@@ -546,8 +560,13 @@ int VintaroAudioProcessor::getLearningMacro (int index) const
 
 void VintaroAudioProcessor::endLearningFor (int index)
 {
-    if (chain.isValidIndex (index) && parameterLearn.getSlotUid() == chain.getUid (index))
+    if (! chain.isValidIndex (index))
+        return;
+    if (parameterLearn.getSlotUid() == chain.getUid (index))
         parameterLearn.cancel();
+    // Else the next note-on would be swallowed for a slot that is gone.
+    if (noteTriggers.getLearningUid() == chain.getUid (index))
+        noteTriggers.cancelLearning();
 }
 
 bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue,
@@ -579,8 +598,6 @@ void VintaroAudioProcessor::clearNoteTrigger (int index)
 
 void VintaroAudioProcessor::setNoteMomentary (int index, bool momentary)
 {
-    auto trigger = chain.getNoteTrigger (index);
-    trigger.momentary = momentary;
-    chain.setNoteTrigger (index, trigger);
+    chain.setNoteMomentary (index, momentary);
     hostState.markDirty();
 }

@@ -304,6 +304,8 @@ private:
     void saveState (juce::MemoryBlock& destination);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
+    /** Releases the slots a restore replaced once no block reaches them (everything: now). */
+    void disposeRetiredSlots (bool everything);
     /** The floating window's buttons show the ramp numbers of this process's instances. */
     void publishRampNumbers();
     /** Before the slot's instance goes or changes: a learn waiting on it ends. */

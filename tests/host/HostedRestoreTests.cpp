@@ -129,3 +129,75 @@ TEST (HostedRestore, AHostThreadActivatingInALoopWhileTheStateRefreshesNeverHang
     EXPECT_GT (rounds, 4);
     EXPECT_EQ (slotNamesIn (*vintaro).size(), 4); // nothing lost on the way
 }
+
+TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALateBlock)
+{
+    // Gain 2 × p: state A turns 0.25 into 0.4, state B into 0.125.
+    const auto chainWithGain = [] (float p, const juce::String& name) {
+        return hostStateOf ([p, name] (VintaroAudioProcessor& maker) {
+            ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+            setPluginParameter (*maker.getSlotInstance (0), 0, p);
+            maker.setSlotDisplayName (0, name);
+        });
+    };
+    const auto stateA = chainWithGain (0.8f, "A");
+    const auto stateB = chainWithGain (0.25f, "B");
+
+    auto vintaro = hostVintaro();
+    ASSERT_NE (vintaro, nullptr);
+    vintaro->prepareToPlay (48000.0, 128);
+
+    std::atomic<bool> done { false }, measuring { false };
+    std::atomic<float> lastOut { 0.0f };
+    float largestStep = 0.0f;
+    double longestBlockMs = 0.0;
+    int blocks = 0;
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 128);
+        float previous = 0.25f;
+        while (! done.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 128);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            vintaro->processBlock (buffer, midi);
+            longestBlockMs = juce::jmax (longestBlockMs, juce::Time::getMillisecondCounterHiRes() - start);
+            for (int s = 0; s < 128; ++s)
+            {
+                if (measuring.load())
+                    largestStep = juce::jmax (largestStep, std::abs (buffer.getSample (0, s) - previous));
+                previous = buffer.getSample (0, s);
+            }
+            lastOut = previous;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    const auto restoreAndSettle = [&] (const juce::MemoryBlock& state, float expectedOut) {
+        vintaro->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (lastOut.load() - expectedOut) < 1.0e-4f; }, 10000))
+            << "out " << lastOut.load() << ", wanted " << expectedOut;
+    };
+    // Into the empty chain, as a project opens: from the first sample. Then into a chain that
+    // plays, three times the same state as hosts do for undo and A/B comparison.
+    restoreAndSettle (stateA, 0.4f);
+    measuring = true;
+    for (int i = 0; i < 2; ++i)
+        restoreAndSettle (stateA, 0.4f);
+    EXPECT_EQ (slotNamesIn (*vintaro), juce::StringArray ("A"));
+    restoreAndSettle (stateB, 0.125f);
+    restoreAndSettle (stateA, 0.4f);
+    restoreAndSettle (stateB, 0.125f);
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (slotNamesIn (*vintaro), juce::StringArray ("B"));
+    EXPECT_GT (blocks, 20);
+    // A 10 ms crossfade moves 0.275 by well under 0.002 a sample; a jump would be the whole step.
+    EXPECT_LT (largestStep, 0.01f);
+    // Plug-ins are loaded and given their states off the audio thread.
+    EXPECT_LT (longestBlockMs, 50.0);
+    vintaro->releaseResources();
+}

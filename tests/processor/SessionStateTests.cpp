@@ -140,12 +140,12 @@ TEST_F (SessionStateTest, SlotElementsWithoutAPluginAreKeptInPlace)
     EXPECT_EQ (saved->getChildElement (1)->getStringAttribute ("future"), "x");
     EXPECT_EQ (saved->getChildElement (2)->getIntAttribute ("slotUid"), 2);
 
-    // Saved again after a second restore of the same state: still exactly one kept copy.
+    // Saved and restored again: the restore replaces the chain, kept elements included.
     juce::MemoryBlock block;
     processor->getStateInformation (block);
     processor->setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (processor->getNumSlots(), 4); // restoring appends after the existing slots
-    EXPECT_EQ (processor->getNumKeptSlots(), 2);
+    EXPECT_EQ (processor->getNumSlots(), 2);
+    EXPECT_EQ (processor->getNumKeptSlots(), 1);
 }
 
 TEST_F (SessionStateTest, RootValuesAndOldFormsAreReadWithTheirDefaultsAndLimits)
@@ -253,11 +253,11 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
                          // framework's decoder allocate it.
                          + gainSlot ("slotUid=\"6\" pluginState=\"-1.AAAA\"")
                          + gainSlot ("slotUid=\"8\" pluginState=\"2000000000.AAAA\"") + "</VintaroState>");
-    EXPECT_EQ (processor->getNumSlots(), 7);
-    EXPECT_TRUE (processor->isSlotMissing (1) && processor->isSlotMissing (2) && processor->isSlotMissing (3));
-    EXPECT_FALSE (processor->isSlotMissing (4));
-    EXPECT_EQ (processor->getSlotFadeOutMs (1), 6000.0);
-    EXPECT_EQ (processor->getSlotFadeInMs (1), 0.0);
+    EXPECT_EQ (processor->getNumSlots(), 6);
+    EXPECT_TRUE (processor->isSlotMissing (0) && processor->isSlotMissing (1) && processor->isSlotMissing (2));
+    EXPECT_FALSE (processor->isSlotMissing (3));
+    EXPECT_EQ (processor->getSlotFadeOutMs (0), 6000.0);
+    EXPECT_EQ (processor->getSlotFadeInMs (0), 0.0);
     EXPECT_EQ (processor->getInstUid(), uid);
     processConstant (*processor, 64, 64, 0.1f, 0.1f);
     EXPECT_NE (savedState (*processor), nullptr);
@@ -368,31 +368,43 @@ TEST_F (SessionStateTest, RestoredSlotsAreNeverHeardBeforeTheirSavedSettingsAppl
     done = true;
     audio.join();
 
-    EXPECT_EQ (processor->getNumSlots(), 30);
+    EXPECT_EQ (processor->getNumSlots(), 2);
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (loudBlocks.load(), 0);
 }
 
-TEST_F (SessionStateTest, RestoringIntoAChainThatHasTheSavedUidsGivesFreshOnes)
+TEST_F (SessionStateTest, ARestoreReplacesTheChainAndKeepsTheSavedUids)
 {
     auto processor = makeTestProcessor();
+    ASSERT_TRUE (processor->addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
+    processor->learnNote (0);
     const auto state = "<VintaroState instUid=\"1234567\"><ChainSlot pluginPath=\"\" displayName=\"kept\" slotUid=\"9\"/>"
-                     + gainSlot ("slotUid=\"1\" fadeEnabled=\"1\" startHotkey=\"65,1,0,0\"") + gainSlot ("slotUid=\"2\"") + "</VintaroState>";
+                     + gainSlot ("slotUid=\"1\" fadeEnabled=\"1\" rampNumber=\"2\"") + gainSlot ("slotUid=\"1\"")
+                     + gainSlot ("") + "</VintaroState>";
     restore (*processor, state);
     restore (*processor, state);
 
-    ASSERT_EQ (processor->getNumSlots(), 4);
-    juce::Array<int> uids;
-    for (int i = 0; i < 4; ++i)
-        uids.addIfNotAlreadyThere (processor->getSlotUid (i));
-    EXPECT_EQ (uids, juce::Array<int> ({ 1, 2, 3, 4 }));
+    // One chain, the state's: a uid given twice and a missing one get uids no saved slot has.
+    ASSERT_EQ (processor->getNumSlots(), 3);
+    EXPECT_EQ (processor->getNumKeptSlots(), 1);
+    EXPECT_EQ (processor->getSlotUid (0), 1);
+    EXPECT_GT (processor->getSlotUid (1), 9);
+    EXPECT_GT (processor->getSlotUid (2), processor->getSlotUid (1));
     EXPECT_EQ (processor->findSlotByKey ("1234567:1"), 0);
-    EXPECT_EQ (processor->findSlotByKey ("1234567:3"), 2);
+    EXPECT_EQ (processor->getSlotRampNumber (0), 2);
+    EXPECT_FALSE (processor->isLearningNote (0)); // the learn was for a slot that is gone
 
-    // Each copy of the kept element stays in front of its own slot.
     const auto saved = savedState (*processor);
     juce::StringArray order;
     for (auto* e : saved->getChildIterator())
         order.add (e->getStringAttribute ("displayName") + "/" + e->getStringAttribute ("slotUid"));
-    EXPECT_EQ (order.joinIntoString (" "), "kept/9 Vintaro Test Gain/1 Vintaro Test Gain/2 kept/9 Vintaro Test Gain/3 Vintaro Test Gain/4");
+    EXPECT_EQ (order.joinIntoString (" "), "kept/9 Vintaro Test Gain/1 Vintaro Test Gain/" + juce::String (processor->getSlotUid (1))
+                                               + " Vintaro Test Gain/" + juce::String (processor->getSlotUid (2)));
+
+    // Another state: that one, and nothing of the first.
+    restore (*processor, "<VintaroState>" + gainSlot ("slotUid=\"4\" displayName=\"B\"") + "</VintaroState>");
+    ASSERT_EQ (processor->getNumSlots(), 1);
+    EXPECT_EQ (processor->getSlotDisplayName (0), "B");
+    EXPECT_EQ (processor->getNumKeptSlots(), 0);
+    EXPECT_EQ (processor->getSlotRampNumber (0), 0);
 }
