@@ -13,12 +13,13 @@ bool HostStateExchange::onMessageThread()
     return mm == nullptr || mm->isThisTheMessageThread();
 }
 
-void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination)
+void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination, SaveKind kind)
 {
     runPendingRestore();
     dirty = false;
-    pluginChanged = false;
-    save (destination);
+    if (kind != SaveKind::ownFields)
+        pluginChanged = false;
+    save (destination, kind);
     const juce::ScopedLock sl (lock);
     lastState = destination;
 }
@@ -26,13 +27,16 @@ void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination)
 void HostStateExchange::refresh()
 {
     juce::MemoryBlock state;
-    saveOnMessageThread (state);
+    saveOnMessageThread (state, SaveKind::full);
 }
 
 void HostStateExchange::refreshIfDirty (bool includePluginChanges)
 {
-    if (dirty.load() || (includePluginChanges && pluginChanged.load()))
-        refresh();
+    juce::MemoryBlock state;
+    if (includePluginChanges && pluginChanged.load())
+        saveOnMessageThread (state, SaveKind::withPluginChanges);
+    else if (dirty.load())
+        saveOnMessageThread (state, SaveKind::ownFields);
 }
 
 void HostStateExchange::runPendingRestore()
@@ -64,12 +68,12 @@ void HostStateExchange::getState (juce::MemoryBlock& destination)
 {
     if (onMessageThread())
     {
-        saveOnMessageThread (destination);
+        saveOnMessageThread (destination, SaveKind::full);
         return;
     }
 
     auto job = std::make_shared<Job>();
-    if (postAndWait ([this] (Job& j) { saveOnMessageThread (j.result); }, job))
+    if (postAndWait ([this] (Job& j) { saveOnMessageThread (j.result, SaveKind::full); }, job))
     {
         destination = job->result;
         return;

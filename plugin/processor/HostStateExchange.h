@@ -25,7 +25,16 @@ class HostStateExchange
 public:
     static constexpr int hostWaitMs = 3000;
 
-    using SaveFn = std::function<void (juce::MemoryBlock&)>;
+    /** What a save asks of the hosted plug-ins: the host's own saves take every plug-in's
+        state fresh; the kept state's refreshes take again only what reported a change (and,
+        between two of those, only the chain's own settings). */
+    enum class SaveKind
+    {
+        full,
+        ownFields,
+        withPluginChanges
+    };
+    using SaveFn = std::function<void (juce::MemoryBlock&, SaveKind)>;
     using RestoreFn = std::function<void (const juce::XmlElement&)>;
 
     /** Both run on the message thread only. */
@@ -41,9 +50,10 @@ public:
     /** A hosted plug-in reported a change (any thread, the audio thread included): during
         automation this comes often, so it is taken up less often. */
     void markPluginChanged() noexcept { pluginChanged = true; }
-    /** Message thread: makes the kept state current when something changed. */
+    /** Message thread: makes the kept state current when something changed; the plug-ins'
+        reported changes are taken up only with includePluginChanges. */
     void refreshIfDirty (bool includePluginChanges);
-    /** Message thread: saves now and keeps the result. */
+    /** Message thread: saves whole now and keeps the result. */
     void refresh();
 
 private:
@@ -67,7 +77,7 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     static bool onMessageThread();
-    void saveOnMessageThread (juce::MemoryBlock& destination);
+    void saveOnMessageThread (juce::MemoryBlock& destination, SaveKind kind);
     void runPendingRestore();
     /** Posts a job to the message thread; true when it ran within hostWaitMs. */
     bool postAndWait (std::function<void (Job&)> work, std::shared_ptr<Job> job);

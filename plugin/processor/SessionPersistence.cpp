@@ -12,7 +12,8 @@ SessionPersistence::SessionPersistence (ChainModel& c, SlotAssembler& a, Identit
 }
 
 //============================================================================== saving
-SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
+SlotRecord SessionPersistence::snapshot (const ChainSlot& slot, bool mayReuse,
+                                         std::map<const juce::AudioProcessor*, juce::String>& taken) const
 {
     SlotRecord r;
     {
@@ -37,11 +38,20 @@ SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
 
     if (slot.instance != nullptr)
     {
-        // Plug-ins give their state while they process, as in any host; the structure lock
-        // held by the caller keeps the instance alive.
-        juce::MemoryBlock state;
-        slot.instance->getStateInformation (state);
-        r.pluginState = state.toBase64Encoding();
+        const auto cached = mayReuse ? cachedStates.find (slot.instance.get()) : cachedStates.end();
+        if (cached != cachedStates.end())
+        {
+            r.pluginState = cached->second;
+        }
+        else
+        {
+            // Plug-ins give their state while they process, as in any host; the structure
+            // lock held by the caller keeps the instance alive.
+            juce::MemoryBlock state;
+            slot.instance->getStateInformation (state);
+            r.pluginState = state.toBase64Encoding();
+        }
+        taken[slot.instance.get()] = r.pluginState;
         r.hasPluginState = true;
     }
     else if (slot.missing && slot.savedPluginState.isNotEmpty())
@@ -52,9 +62,24 @@ SlotRecord SessionPersistence::snapshot (const ChainSlot& slot) const
     return r;
 }
 
-void SessionPersistence::saveSlots (juce::XmlElement& root)
+bool SessionPersistence::settleCache (PluginStates states)
+{
+    const bool sameChain = cachedGeneration == chain.getGeneration();
+    if (states == PluginStates::reuse)
+        return sameChain; // reported changes wait for a refresh that takes them
+    const bool complete = changedPlugins.takeAll ([this] (const void* plugin) {
+        cachedStates.erase (static_cast<const juce::AudioProcessor*> (plugin));
+    });
+    if (! complete)
+        cachedStates.clear();
+    return states == PluginStates::reuseUnchanged && sameChain;
+}
+
+void SessionPersistence::saveSlots (juce::XmlElement& root, PluginStates states)
 {
     const juce::ScopedLock structure (chain.getStructureLock());
+    const bool mayReuse = settleCache (states);
+    std::map<const juce::AudioProcessor*, juce::String> taken;
     std::vector<bool> emitted (keptSlots.size(), false);
     for (int i = 0; i < chain.size(); ++i)
     {
@@ -67,11 +92,13 @@ void SessionPersistence::saveSlots (juce::XmlElement& root)
                 emitted[k] = true;
             }
         }
-        root.addChildElement (SessionState::writeSlot (snapshot (slot)).release());
+        root.addChildElement (SessionState::writeSlot (snapshot (slot, mayReuse, taken)).release());
     }
     for (size_t k = 0; k < keptSlots.size(); ++k)
         if (! emitted[k])
             root.addChildElement (new juce::XmlElement (*keptSlots[k].element));
+    cachedStates = std::move (taken);
+    cachedGeneration = chain.getGeneration();
 }
 
 //============================================================================== restoring

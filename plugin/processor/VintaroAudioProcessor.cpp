@@ -27,7 +27,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
           if (index >= 0)
               triggerRamp (index, isStart);
       }),
-      hostState ([this] (juce::MemoryBlock& destination) { saveState (destination); },
+      hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { saveState (destination, kind); },
                  [this] (const juce::XmlElement& root) { restoreState (root); }),
       hostParameters (*this, chain, [this] (int index, bool engage) {
           router.triggerPartner (index, engage);
@@ -164,6 +164,7 @@ PluginLoader::Settings VintaroAudioProcessor::loadSettings() const
 
 void VintaroAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float)
 {
+    persistence.markPluginChanged (source);
     hostState.markPluginChanged();
     parameterLearn.touched (source, index);
 }
@@ -173,8 +174,9 @@ void VintaroAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::Aud
     parameterLearn.touched (source, index);
 }
 
-void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)
+void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor* source, const juce::AudioProcessorListener::ChangeDetails& details)
 {
+    persistence.markPluginChanged (source);
     hostState.markPluginChanged();
     if (details.latencyChanged)
         triggerAsyncUpdate();
@@ -237,15 +239,18 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
         hostState.setState (data, sizeInBytes, std::move (root));
 }
 
-void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
+void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
 {
+    using Kind = HostStateExchange::SaveKind;
+    using States = SessionPersistence::PluginStates;
+    const auto states = kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged;
     juce::XmlElement root (SessionState::rootTag);
     root.setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
     root.setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
     SessionState::writeDisplayValues (root, RecorderDisplaySettings::get().getValues());
     root.setAttribute ("instUid", chain.getInstUid());
     SessionState::writeMacroValues (root, macroValues());
-    persistence.saveSlots (root);
+    persistence.saveSlots (root, states);
     copyXmlToBinary (root, destination);
 }
 

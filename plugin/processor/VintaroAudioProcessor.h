@@ -301,7 +301,7 @@ private:
     int publishedInstUid = 0;
 
     PluginLoader::Settings loadSettings() const;
-    void saveState (juce::MemoryBlock& destination);
+    void saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
     /** Releases the slots a restore replaced once no block reaches them (everything: now). */
