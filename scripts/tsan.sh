@@ -16,7 +16,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
-filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*'
+filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:HostedRestore.*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*'
 sound="$(mktemp -d)"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"

@@ -45,6 +45,10 @@ void HostStateExchange::runPendingRestore()
     {
         const juce::ScopedLock sl (lock);
         state = std::move (pendingRestore);
+        // Until the restore has run and the chain saved again, the state the host gave is the
+        // newest complete one: a host saving meanwhile must not get the chain it replaced.
+        if (state != nullptr)
+            lastState = state->bytes;
     }
     if (state != nullptr)
     {
