@@ -194,6 +194,7 @@ void VintaroAudioProcessor::timerCallback()
     hostState.refreshIfDirty (slowTick);
 
     router.upkeep();
+    hostLatency.flush();
     publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
@@ -229,8 +230,10 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     DiagnosticLog::appendEditorTrace ("setState begin");
     auto root = SessionState::readStateBlock (data, sizeInBytes);
-    if (root != nullptr && SessionState::isStateRoot (*root))
-        hostState.setState (data, sizeInBytes, std::move (root));
+    if (root == nullptr || ! SessionState::isStateRoot (*root))
+        return;
+    hostParameters.stateArriving();
+    hostState.setState (data, sizeInBytes, std::move (root));
 }
 
 void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination)
@@ -267,12 +270,8 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
     persistence.restoreSlots (root);
     macroMappings.lookUp();
     slotNames.apply();
-    hostParameters.afterRestore();
-    if (const auto values = SessionState::readMacroValues (root, macroValues()))
-        for (int n = 1; n <= HostParameters::numMacros; ++n)
-            hostParameters.macroParameter (n).setValueNotifyingHost ((*values)[(size_t) n - 1]);
     // The plug-ins' restored states already show where the macros left them.
-    macroDriver.adoptCurrentValues();
+    hostParameters.afterRestore (SessionState::readMacroValues (root, macroValues()), macroDriver);
 
     // Hotkeys are registered from a posted callback, so the restore never waits for the
     // hotkey thread.
@@ -289,7 +288,7 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
 void VintaroAudioProcessor::updateLatency()
 {
     renderer.refreshDelays();
-    setLatencySamples (chain.totalLatencySamples());
+    hostLatency.report (chain.totalLatencySamples());
 }
 
 std::unique_ptr<juce::AudioPluginInstance>

@@ -102,9 +102,10 @@ TEST (RampNumbers, ARestoredRampHoldsAgainstTheHostsStaleValueButNotAgainstItsNe
 {
     auto p = makeTestProcessor();
     p->prepareToPlay (48000.0, 64);
+    auto& ramp3 = p->getHostParameters().rampParameter (3);
+    ramp3.setValueNotifyingHost (0.0f); // the host's value before the state
     restoreXml (*p, "<VintaroState instUid=\"1000000\">" + gainSlot ("fadeEnabled=\"1\" rampEngaged=\"1\" rampNumber=\"3\" fadeOutMs=\"0\"")
                      + "</VintaroState>");
-    auto& ramp3 = p->getHostParameters().rampParameter (3);
     EXPECT_TRUE (ramp3.get()); // the parameter shows the restored state
 
     // Some hosts send the values they stored after the state: the restored state holds.
