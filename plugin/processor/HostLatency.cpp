@@ -2,6 +2,11 @@
 
 #include "HostThread.h"
 
+HostLatency::HostLatency (juce::AudioProcessor& owner) : processor (owner)
+{
+    HostThread::isHostsUiThread();
+}
+
 void HostLatency::report (int samples)
 {
     if (! HostThread::messageThreadIsHosts())

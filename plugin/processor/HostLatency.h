@@ -13,7 +13,10 @@
 class HostLatency
 {
 public:
-    explicit HostLatency (juce::AudioProcessor& owner) : processor (owner) {}
+    /** Made where the host creates the plug-in: on its UI thread, which may be the message
+        thread already (it is on Windows), so a latency from the host's other threads is told
+        at once from the start. */
+    explicit HostLatency (juce::AudioProcessor& owner);
 
     /** The chain's latency now: told at once where the host takes it on its own thread. */
     void report (int samples);
