@@ -2,9 +2,9 @@
 # Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving and
 # restoring while the chain changes and blocks run, fades started and read while blocks run,
 # host threads waiting for the message thread, the ramp channel, the hotkey manager, the scanner,
-# the editor watching a scan, macros and notes moving while blocks run, the system-sound
-# capture, the recorder with its device-close threads and owner lock, the pipes to the
-# workers, and the command-line program.
+# the editor watching a scan, macros and notes moving while blocks run, a hosted instance calling
+# its host from its threads, the system-sound capture, the recorder with its device-close
+# threads and owner lock, the pipes to the workers, and the command-line program.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
@@ -16,7 +16,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
-filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:HostedRestore.*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*'
+filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:HostedRestore.*:HostUiThread.*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*'
 sound="$(mktemp -d)"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"

@@ -1,5 +1,6 @@
 #include "HostParameters.h"
 
+#include "HostThread.h"
 #include "plugin/common/UiText.h"
 
 #include <cmath>
@@ -22,10 +23,13 @@ HostParameters::HostParameters (juce::AudioProcessor& owner, ChainModel& c, std:
         ramps[(size_t) n - 1] = ramp.get();
         ramp->addListener (this);
         owner.addParameter (ramp.release());
-        requests[(size_t) n - 1] = -1;
-        hostEngaged[(size_t) n - 1] = -1;
-        announced[(size_t) n - 1] = -1;
-        announcedAtMs[(size_t) n - 1] = 0;
+        const auto i = (size_t) n - 1;
+        requests[i] = none;
+        hostEngaged[i] = none;
+        hostRamp[i] = none;
+        rampBeforeState[i] = none;
+        for (auto& at : announcedAtMs[i])
+            at = 0;
     }
     for (int n = 1; n <= numMacros; ++n)
     {
@@ -37,6 +41,9 @@ HostParameters::HostParameters (juce::AudioProcessor& owner, ChainModel& c, std:
                 return juce::jlimit (0.0f, 1.0f, text.trimCharactersAtEnd ("% ").getFloatValue() / 100.0f);
             }));
         macros[(size_t) n - 1] = macro.get();
+        hostMacro[(size_t) n - 1] = std::numeric_limits<float>::quiet_NaN();
+        macroBeforeState[(size_t) n - 1] = std::numeric_limits<float>::quiet_NaN();
+        macro->addListener (this);
         owner.addParameter (macro.release());
     }
     startTimerHz (25);
@@ -47,6 +54,8 @@ HostParameters::~HostParameters()
     stopTimer();
     for (auto* ramp : ramps)
         ramp->removeListener (this);
+    for (auto* macro : macros)
+        macro->removeListener (this);
 }
 
 juce::String HostParameters::rampParameterId (int number) { return "ramp" + twoDigits (number); }
@@ -63,33 +72,53 @@ int HostParameters::rampIndexOf (int parameterIndex) const
 //============================================================================== host to chain
 void HostParameters::parameterValueChanged (int parameterIndex, float newValue)
 {
+    if (announcing || ! std::isfinite (newValue))
+        return;
+    for (int m = 0; m < numMacros; ++m)
+        if (macros[(size_t) m]->getParameterIndex() == parameterIndex)
+        {
+            hostMacro[(size_t) m] = newValue;
+            macrosSinceState.fetch_or (1u << m);
+            return;
+        }
     const int i = rampIndexOf (parameterIndex);
-    if (i < 0 || announcing || ! std::isfinite (newValue))
+    if (i < 0)
         return;
     const int value = newValue >= 0.5f ? 1 : 0;
-    // The host hands back what was announced to it: not a command.
-    if (value == announced[(size_t) i].load()
-        && juce::Time::getMillisecondCounter() - announcedAtMs[(size_t) i].load() < echoWindowMs)
+    hostRamp[(size_t) i] = value;
+    rampsSinceState.fetch_or (1u << i);
+    // The host hands back something announced to it: not a command.
+    if (isEcho ((size_t) i, value))
         return;
-    announced[(size_t) i] = -1; // the host has spoken since: its next value is a command too
+    for (auto& at : announcedAtMs[(size_t) i]) // the host has spoken since: its next value is a command too
+        at = 0;
     requests[(size_t) i] = value;
     pendingMask.fetch_or (1u << i);
 }
 
+bool HostParameters::isEcho (size_t index, int value) const noexcept
+{
+    const auto at = announcedAtMs[index][(size_t) value].load();
+    return at != 0 && juce::Time::getMillisecondCounter() - at < echoWindowMs;
+}
+
 void HostParameters::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
 {
-    const bool guarded = restoreGuard.load (std::memory_order_relaxed);
+    const bool guarded = std::exchange (restoreGuard, false);
     if (pendingMask.load (std::memory_order_relaxed) != 0)
         applyRequests (slots, guarded);
 
     const auto engaged = engagedMask (slots);
-    if (guarded)
-        restoreGuard = false; // the restored states are what the host was told
-    else if (const auto changed = engaged ^ reportedMask; changed != 0)
-        for (int i = 0; i < numRamps; ++i)
-            if ((changed & (1u << i)) != 0)
-                announce (i + 1, (engaged & (1u << i)) != 0, false);
+    // A restore announces every number from here when it could not on the host's thread.
+    const auto changed = (engaged ^ reportedMask) | std::exchange (rampsToAnnounce, 0u);
+    for (int i = 0; i < numRamps; ++i)
+        if ((changed & (1u << i)) != 0)
+            announce (i + 1, (engaged & (1u << i)) != 0, false);
     reportedMask = engaged;
+    if (const auto macrosDue = std::exchange (macrosToAnnounce, 0u); macrosDue != 0)
+        for (int m = 0; m < numMacros; ++m)
+            if ((macrosDue & (1u << m)) != 0)
+                announceMacro (m + 1);
 }
 
 juce::uint32 HostParameters::engagedMask (const std::vector<ChainSlot>& slots) noexcept
@@ -115,11 +144,16 @@ void HostParameters::applyRequests (std::vector<ChainSlot>& slots, bool guarded)
         {
             if (slot.rampNumber != i + 1)
                 continue;
-            // Right after a restore, a value that contradicts the restored state is the
-            // host's stored one arriving late, not a command.
+            // Right after a restore, the value the host had before the state is its stored
+            // one arriving late, not a command; any other is its automation, which wins
+            // from the first sample, as if the state had carried it.
             const bool engage = request == 1;
-            if (engage != slot.rampEngaged.load() && ! guarded && slot.requestEngaged (engage))
+            if (guarded && request == rampBeforeState[(size_t) i].load())
+                break;
+            if (engage != slot.rampEngaged.load() && slot.requestEngaged (engage))
             {
+                if (guarded)
+                    slot.requestRamp (engage ? 1.0f : 0.0f, 0.0);
                 hostEngaged[(size_t) i] = request;
                 reportedMask = engage ? (reportedMask | (1u << i)) : (reportedMask & ~(1u << i)); // the host knows
             }
@@ -131,6 +165,8 @@ void HostParameters::applyRequests (std::vector<ChainSlot>& slots, bool guarded)
 //============================================================================== chain to host
 void HostParameters::timerCallback()
 {
+    // Off the host's thread a gesture is dropped: the block has already told the host.
+    const bool hostsThread = HostThread::isHostsUiThread();
     for (int n = 1; n <= numRamps; ++n)
     {
         const auto i = (size_t) n - 1;
@@ -150,7 +186,8 @@ void HostParameters::timerCallback()
         if (const bool engaged = chain.isRampEngaged (index); engaged != gestured[i])
         {
             gestured[i] = engaged;
-            announce (n, engaged, true);
+            if (hostsThread)
+                announce (n, engaged, true);
         }
     }
 }
@@ -158,8 +195,7 @@ void HostParameters::timerCallback()
 void HostParameters::announce (int number, bool engaged, bool asGesture)
 {
     const auto i = (size_t) number - 1;
-    announced[i] = engaged ? 1 : 0;
-    announcedAtMs[i] = juce::Time::getMillisecondCounter();
+    announcedAtMs[i][engaged ? 1 : 0] = juce::jmax (1u, juce::Time::getMillisecondCounter());
     announcing = true;
     auto& parameter = *ramps[i];
     if (asGesture)
@@ -170,17 +206,84 @@ void HostParameters::announce (int number, bool engaged, bool asGesture)
     announcing = false;
 }
 
-void HostParameters::afterRestore()
+void HostParameters::announceMacro (int number)
 {
-    restoreGuard = true;
+    auto& parameter = *macros[(size_t) number - 1];
+    const juce::ScopedValueSetter<bool> self (announcing, true);
+    parameter.setValueNotifyingHost (parameter.get());
+}
+
+//============================================================================== restore
+void HostParameters::stateArriving() noexcept
+{
+    for (size_t i = 0; i < (size_t) numRamps; ++i)
+    {
+        rampBeforeState[i] = hostRamp[i].load();
+        requests[i] = none; // the state overrules what the host asked before it
+    }
+    for (size_t m = 0; m < (size_t) numMacros; ++m)
+        macroBeforeState[m] = hostMacro[m].load();
+    rampsSinceState = 0;
+    macrosSinceState = 0;
+}
+
+void HostParameters::afterRestore (const std::optional<MacroDriver::Values>& macroValues, MacroDriver& driver)
+{
+    const bool announceNow = HostThread::isHostsUiThread();
+    juce::uint32 engaged = 0;
+    {
+        const juce::ScopedLock sl (chain.getChainLock());
+        engaged = publishRestore (macroValues, driver, announceNow);
+    }
+    // Outside the chain lock: a host may call back while it is told.
+    if (announceNow)
+    {
+        for (int n = 1; n <= numRamps; ++n)
+            announce (n, (engaged & (1u << (n - 1))) != 0, false);
+        for (int n = 1; n <= numMacros; ++n)
+            announceMacro (n);
+    }
+}
+
+juce::uint32 HostParameters::publishRestore (const std::optional<MacroDriver::Values>& macroValues, MacroDriver& driver,
+                                             bool announceNow)
+{
+    const juce::ScopedValueSetter<bool> self (announcing, true);
+    // What the host sent while the state was being restored came after it: it is repeated.
+    const auto rampsSince = rampsSinceState.load();
+    juce::uint32 engaged = 0;
     for (int n = 1; n <= numRamps; ++n)
     {
-        requests[(size_t) n - 1] = -1;
-        hostEngaged[(size_t) n - 1] = -1;
+        const auto i = (size_t) n - 1;
+        hostEngaged[i] = none;
         const int index = chain.findSlotByRampNumber (n);
-        const bool engaged = index >= 0 && chain.isRampEngaged (index);
-        gestured[(size_t) n - 1] = engaged;
-        announce (n, engaged, false);
+        const bool on = index >= 0 && chain.isRampEngaged (index);
+        engaged |= on ? 1u << i : 0u;
+        gestured[i] = on;
+        static_cast<juce::AudioProcessorParameter&> (*ramps[i]).setValue (on ? 1.0f : 0.0f);
+        if ((rampsSince & (1u << i)) != 0 && hostRamp[i].load() != none)
+        {
+            requests[i] = hostRamp[i].load();
+            pendingMask.fetch_or (1u << i);
+        }
     }
-    pendingMask = 0;
+
+    MacroDriver::Values restored {}, stale {};
+    const auto macrosSince = macrosSinceState.load();
+    for (int n = 1; n <= numMacros; ++n)
+    {
+        const auto m = (size_t) n - 1;
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*macros[m]);
+        restored[m] = macroValues.has_value() ? (*macroValues)[m] : macros[m]->get();
+        stale[m] = macroBeforeState[m].load();
+        if ((macrosSince & (1u << m)) == 0 || ! std::isfinite (hostMacro[m].load()))
+            parameter.setValue (restored[m]);
+    }
+    driver.adoptRestored (restored, stale);
+
+    reportedMask = engaged;
+    restoreGuard = true;
+    rampsToAnnounce = announceNow ? 0u : (1u << numRamps) - 1;
+    macrosToAnnounce = announceNow ? 0u : (1u << numMacros) - 1;
+    return engaged;
 }

@@ -2,10 +2,12 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "MacroDriver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <functional>
 
 /** The parameters a host sees besides bypass, whose IDs never change (projects automate
@@ -17,11 +19,21 @@
     the message thread. A ramp engaged or disengaged anywhere else moves its parameter from
     the audio thread in the block it happens (hosts receive it with the block), then the
     message thread wraps it in a gesture, so automation-write records the performance. The
-    host's echo of what was announced is recognised and never loops back.
+    host's echo of anything announced within echoWindowMs is recognised and never loops back.
+
+    Nothing here calls the host from a thread that is not its UI thread (HostThread): where
+    the framework's message thread is its own (Linux before the host lends its run loop), the
+    values go out with the blocks only, and a gesture that cannot be made as it happens is
+    dropped (made later it would record the performance at the wrong time).
+
+    After a restore the host's values at the play head win over the ones the state carried;
+    only a value the host had itself sent before the state, sent again before the first block
+    after it, is taken as stale.
 
     Threads: parameterValueChanged on whichever thread the host sets values (lock-free: one
-    atomic request per number); blockStarting on the audio thread under the chain lock; the
-    timer, afterRestore and the constructor on the message thread. */
+    atomic request per number); stateArriving on the host's thread; blockStarting on the
+    audio thread under the chain lock; the timer, afterRestore and the constructor on the
+    message thread. afterRestore takes the chain lock, so a block sees a restore whole. */
 class HostParameters : public AudioRenderer::BlockObserver,
                        private juce::AudioProcessorParameter::Listener,
                        private juce::Timer
@@ -43,13 +55,18 @@ public:
     void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
     /** The macros' parameters, for whoever moves their targets. */
     const std::array<juce::AudioParameterFloat*, numMacros>& getMacros() const noexcept { return macros; }
-    /** Message thread, after a restore: the ramp parameters show the restored states, and
-        host values that contradict them before the next block are stale, not commands. */
-    void afterRestore();
+    /** Any thread, as the host hands over a state: what the host sent until now is what it
+        had before the state. */
+    void stateArriving() noexcept;
+    /** Message thread, after a restore: the parameters show the restored ramp states and
+        macro values (when the state had them), the driver adopts those values in the same
+        step, and the host hears of them on its UI thread or with the next block. */
+    void afterRestore (const std::optional<MacroDriver::Values>& macroValues, MacroDriver& driver);
 
 private:
     static constexpr int numRamps = ChainSlot::numRampNumbers;
     static constexpr juce::uint32 echoWindowMs = 250;
+    static constexpr int none = -1;
 
     ChainModel& chain;
     std::function<void (int, bool)> followPartner;
@@ -61,11 +78,17 @@ private:
     std::atomic<juce::uint32> pendingMask { 0 };
     // Engagements the host made, for the partner to follow: -1 none, else 0 or 1.
     std::array<std::atomic<int>, numRamps> hostEngaged;
-    // What was last announced to the host and when (ms counter), to know its echo.
-    std::array<std::atomic<int>, numRamps> announced;
-    std::array<std::atomic<juce::uint32>, numRamps> announcedAtMs;
-    std::atomic<bool> restoreGuard { false };
-    // Audio thread only: the engaged numbers as last announced (bit n - 1 for number n).
+    // When each value (off, on) was last announced to the host (ms counter, 0 never), to know its echo.
+    std::array<std::array<std::atomic<juce::uint32>, 2>, numRamps> announcedAtMs;
+    // The host's latest value of each parameter (none / NaN: none yet), what it had when the
+    // last state arrived, and whether it has sent one since.
+    std::array<std::atomic<int>, numRamps> hostRamp, rampBeforeState;
+    std::array<std::atomic<float>, numMacros> hostMacro, macroBeforeState;
+    std::atomic<juce::uint32> rampsSinceState { 0 }, macrosSinceState { 0 };
+    // Under the chain lock: the first block after a restore, and what it announces to the host.
+    bool restoreGuard = false;
+    juce::uint32 rampsToAnnounce = 0, macrosToAnnounce = 0;
+    // Under the chain lock: the engaged numbers as last announced (bit n - 1 for number n).
     juce::uint32 reportedMask = 0;
     // Message thread only: the state each number's last gesture (or the host) left.
     std::array<bool, numRamps> gestured {};
@@ -77,6 +100,10 @@ private:
     void applyRequests (std::vector<ChainSlot>& slots, bool guarded) noexcept;
     static juce::uint32 engagedMask (const std::vector<ChainSlot>& slots) noexcept;
     void announce (int number, bool engaged, bool asGesture);
+    void announceMacro (int number);
+    bool isEcho (size_t index, int value) const noexcept;
+    /** Under the chain lock: what the restore leaves, and which host values must follow it. */
+    juce::uint32 publishRestore (const std::optional<MacroDriver::Values>& macroValues, MacroDriver& driver, bool announceNow);
 
     JUCE_DECLARE_NON_COPYABLE (HostParameters)
 };

@@ -200,6 +200,7 @@ void VintaroAudioProcessor::timerCallback()
     disposeRetiredSlots (false);
 
     router.upkeep();
+    hostLatency.flush();
     publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
@@ -235,8 +236,10 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     DiagnosticLog::appendEditorTrace ("setState begin");
     auto root = SessionState::readStateBlock (data, sizeInBytes);
-    if (root != nullptr && SessionState::isStateRoot (*root))
-        hostState.setState (data, sizeInBytes, std::move (root));
+    if (root == nullptr || ! SessionState::isStateRoot (*root))
+        return;
+    hostParameters.stateArriving();
+    hostState.setState (data, sizeInBytes, std::move (root));
 }
 
 void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
@@ -281,12 +284,8 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
     updateLatency();
     macroMappings.lookUp();
     slotNames.apply();
-    hostParameters.afterRestore();
-    if (const auto values = SessionState::readMacroValues (root, macroValues()))
-        for (int n = 1; n <= HostParameters::numMacros; ++n)
-            hostParameters.macroParameter (n).setValueNotifyingHost ((*values)[(size_t) n - 1]);
     // The plug-ins' restored states already show where the macros left them.
-    macroDriver.adoptCurrentValues();
+    hostParameters.afterRestore (SessionState::readMacroValues (root, macroValues()), macroDriver);
 
     // Hotkeys are registered from a posted callback, so the restore never waits for the
     // hotkey thread.
@@ -309,7 +308,7 @@ void VintaroAudioProcessor::disposeRetiredSlots (bool everything)
 void VintaroAudioProcessor::updateLatency()
 {
     renderer.refreshDelays();
-    setLatencySamples (chain.totalLatencySamples());
+    hostLatency.report (chain.totalLatencySamples());
 }
 
 std::unique_ptr<juce::AudioPluginInstance>

@@ -2,6 +2,7 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "HostLatency.h"
 #include "HostParameters.h"
 #include "HostStateExchange.h"
 #include "IdentityResolver.h"
@@ -37,6 +38,7 @@
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
+    | calls into the host only on its UI thread, latency     | HostThread, HostLatency |
     | macros' targets: learnt, edited, looked up, moved      | ParameterLearn, MacroMappings, MacroDriver |
     | MIDI notes that engage ramps                          | NoteTriggers         |
     | ramp commands, partners, the session-wide channel      | RampRouter           |
@@ -289,6 +291,7 @@ private:
     HostStateExchange hostState;
     HostParameters hostParameters;
     MacroDriver macroDriver { hostParameters.getMacros() };
+    HostLatency hostLatency { *this };
     MacroMappings macroMappings { chain };
     ParameterLearn parameterLearn;
     NoteTriggers noteTriggers;

@@ -336,8 +336,16 @@ TEST (PluginHost, ARampEngagedElsewhereIsAGestureOnItsParameterAndAReplayEngages
     });
     const int engagedAt = firstWetBlock (performance);
     ASSERT_GE (engagedAt, 10);
+#if JUCE_LINUX || JUCE_BSD
+    // The plug-in's framework runs a message thread of its own here (no editor lent it the
+    // host's run loop): the value reaches the host with the block only, which this host's
+    // lanes do not show, and no gesture is made off the host's thread (HostUiThreadTests).
+    pumpMessagesUntil ([] { return false; }, 500);
+    EXPECT_FALSE (lane.events.contains ("begin")) << lane.events.joinIntoString (" ");
+#else
     EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.joinIntoString (" ").endsWith ("begin 1 end"); }, 2000))
         << lane.events.joinIntoString (" ");
+#endif
     // One engage, nothing came back. (Where this test's thread is also the plug-in's message
     // thread, as on Windows, the block's own value reaches the lane once more, before the
     // gesture; a host's audio thread never is.)

@@ -102,9 +102,10 @@ TEST (RampNumbers, ARestoredRampHoldsAgainstTheHostsStaleValueButNotAgainstItsNe
 {
     auto p = makeTestProcessor();
     p->prepareToPlay (48000.0, 64);
+    auto& ramp3 = p->getHostParameters().rampParameter (3);
+    ramp3.setValueNotifyingHost (0.0f); // the host's value before the state
     restoreXml (*p, "<VintaroState instUid=\"1000000\">" + gainSlot ("fadeEnabled=\"1\" rampEngaged=\"1\" rampNumber=\"3\" fadeOutMs=\"0\"")
                      + "</VintaroState>");
-    auto& ramp3 = p->getHostParameters().rampParameter (3);
     EXPECT_TRUE (ramp3.get()); // the parameter shows the restored state
 
     // Some hosts send the values they stored after the state: the restored state holds.
@@ -116,4 +117,73 @@ TEST (RampNumbers, ARestoredRampHoldsAgainstTheHostsStaleValueButNotAgainstItsNe
     ramp3.setValueNotifyingHost (0.0f);
     processConstant (*p, 64, 64, 0.1f, 0.1f);
     EXPECT_FALSE (p->isSlotRampEngaged (0));
+}
+
+TEST (RampNumbers, AnyValueAnnouncedWithinTheEchoWindowIsTheHostsEchoNotACommand)
+{
+    auto p = makeTestProcessor();
+    p->prepareToPlay (48000.0, 64);
+    addGains (*p, 1);
+    p->setSlotFadeEnabled (0, true);
+    auto& ramp1 = p->getHostParameters().rampParameter (1);
+
+    // A short momentary tap, transport stopped: on, then off, each announced with its block.
+    p->setRampEngagedByKey (p->getSlotKey (0), true);
+    processConstant (*p, 64, 64, 0.1f, 0.1f);
+    p->setRampEngagedByKey (p->getSlotKey (0), false);
+    processConstant (*p, 64, 64, 0.1f, 0.1f);
+    // The host hands back the earlier of the two: the tap stays over.
+    ramp1.setValueNotifyingHost (1.0f);
+    processConstant (*p, 64, 64, 0.1f, 0.1f);
+    EXPECT_FALSE (p->isSlotRampEngaged (0));
+
+    // Older than the window, the same value is the host's command.
+    juce::Thread::sleep (400);
+    ramp1.setValueNotifyingHost (0.0f);
+    ramp1.setValueNotifyingHost (1.0f);
+    processConstant (*p, 64, 64, 0.1f, 0.1f);
+    EXPECT_TRUE (p->isSlotRampEngaged (0));
+}
+
+TEST (RampNumbers, ARestoreIsOneStepForBlocksRunningBesideIt)
+{
+    // The gain's own state (unity, 0.5) and its macro's saved value (1.0, which would be ×2)
+    // disagree on purpose: the plug-in's state is what a restore keeps until the macro moves.
+    auto maker = makeTestProcessor();
+    addGains (*maker, 1);
+    setPluginParameter (*maker->getSlotInstance (0), 0, 0.5f);
+    ASSERT_TRUE (maker->getMacroMappings().add (maker->getSlotUid (0), 1, "0"));
+    juce::MemoryBlock state;
+    maker->getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("macroValues", "1");
+
+    auto p = makeTestProcessor();
+    p->prepareToPlay (48000.0, 64);
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+        }
+    });
+    int overwritten = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        p->getHostParameters().macroParameter (1).setValueNotifyingHost (0.0f);
+        juce::Thread::sleep (5);
+        restoreXml (*p, xml->toString());
+        juce::Thread::sleep (5);
+        auto* gain = p->getSlotInstance (p->getNumSlots() - 1);
+        overwritten += gain != nullptr && gain->getParameters()[0]->getValue() > 0.75f ? 1 : 0;
+        while (p->getNumSlots() > 0)
+            p->removeSlot (0);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (overwritten, 0);
 }
