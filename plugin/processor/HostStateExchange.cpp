@@ -18,9 +18,12 @@ void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination)
     runPendingRestore();
     dirty = false;
     pluginChanged = false;
-    save (destination);
+    const bool made = save (destination);
     const juce::ScopedLock sl (lock);
-    lastState = destination;
+    if (made)
+        lastState = destination;
+    else
+        destination = lastState; // the host keeps what it had rather than nothing
 }
 
 void HostStateExchange::refresh()

@@ -25,7 +25,8 @@ class HostStateExchange
 public:
     static constexpr int hostWaitMs = 3000;
 
-    using SaveFn = std::function<void (juce::MemoryBlock&)>;
+    /** False when no state could be made (too large): the host then gets the last one. */
+    using SaveFn = std::function<bool (juce::MemoryBlock&)>;
     using RestoreFn = std::function<void (const juce::XmlElement&)>;
 
     /** Both run on the message thread only. */

@@ -137,6 +137,9 @@ public:
     bool isSlotCrashed (int index) const;
     /** Whether the slot's sandbox is alive but misses too many blocks (the slot plays mostly dry). */
     bool isSlotTooSlow (int index) const;
+    /** Whether the slot's sandbox holds a state larger than its pipe carries: saves keep the
+        slot's last state that came through. */
+    bool isSlotStateTooLarge (int index) const;
     /** A fresh sandbox for a crashed slot, with its last known state. */
     bool reloadSlot (int index);
     /** The program that runs sandboxed slots (the scanner worker's, unless set). */
@@ -299,9 +302,12 @@ private:
     std::atomic<int> nonRealtimeGeneration { -1 };
     juce::File sandboxProgram;
     int publishedInstUid = 0;
+    bool lastSaveRefused = false; // message thread
 
     PluginLoader::Settings loadSettings() const;
-    void saveState (juce::MemoryBlock& destination);
+    /** False (and the user told, once until a save succeeds again) when the state is over
+        SessionState::maxSavedStateBytes. */
+    bool saveState (juce::MemoryBlock& destination);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
     /** The floating window's buttons show the ramp numbers of this process's instances. */
