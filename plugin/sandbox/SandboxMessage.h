@@ -54,6 +54,9 @@ public:
     SandboxPayloadWriter& writeBool (bool value) { return writeInt (value ? 1 : 0); }
     SandboxPayloadWriter& writeString (const juce::String& text);
     SandboxPayloadWriter& writeBlock (const juce::MemoryBlock& block);
+    /** A plug-in's state: whether it fits (up to SandboxMessage::maxStateBytes), then the
+        bytes when it does. One that does not is said to be so, never sent as an empty state. */
+    SandboxPayloadWriter& writeState (const juce::MemoryBlock& state);
     juce::MemoryBlock take() { return stream.getMemoryBlock(); }
 
 private:
@@ -71,6 +74,9 @@ public:
     bool readBool() { return readInt() != 0; }
     juce::String readString();
     juce::MemoryBlock readBlock (size_t maxBytes = SandboxMessage::maxStateBytes);
+    /** What writeState wrote: the state, or none (with ok() still true) when the sandbox said
+        it was too large to send. */
+    std::optional<juce::MemoryBlock> readState();
     bool ok() const noexcept { return good; }
 
 private:
