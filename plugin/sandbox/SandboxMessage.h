@@ -28,7 +28,9 @@ struct SandboxMessage
         editorClosed
     };
 
-    /** The largest state carried, as for a slot in the session state. */
+    /** The largest state carried (a larger one is said to be too large, see writeState):
+        what a lying sandbox can make the host reserve for one message, and what a state may
+        take within the save request's time. */
     static constexpr size_t maxStateBytes = 64 * 1024 * 1024;
     /** The largest message either end sends or reads: a state and the few numbers around it. */
     static constexpr size_t maxBytes = maxStateBytes + 1024;

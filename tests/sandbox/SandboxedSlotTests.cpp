@@ -259,24 +259,26 @@ TEST_F (SandboxedSlotTest, AStateLargerThanThePipeCarriesNeverReplacesTheLastOne
     ASSERT_TRUE (good.isNotEmpty());
     EXPECT_FALSE (processor->isSlotStateTooLarge (slot));
 
-    // The plug-in grows past the cap: saves keep the last state that came, and the row says so.
+    // The plug-in grows past the cap: saves keep the last state that came, and the row says
+    // so (from the save's answer, or from the sandbox's notice once the parameter rests, which
+    // comes however long a large state takes to make there).
     sandbox->getParameters()[1]->setValue (overCapMiB / 512.0f);
     pumpMessagesUntil ([] { return false; }, 300); // the parameter goes over with the next tick
     EXPECT_EQ (pluginStateSaved(), good);
-    EXPECT_TRUE (processor->isSlotStateTooLarge (slot));
-    EXPECT_FALSE (processor->isSlotCrashed (slot));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotStateTooLarge (slot); }, 20000));
     juce::MemoryBlock kept;
     ASSERT_TRUE (kept.fromBase64Encoding (good));
     EXPECT_EQ (sandbox->getKeptState(), kept);
-    // Its notice of the change (once the parameter rests) says the same and replaces nothing.
-    pumpMessagesUntil ([] { return false; }, 1500);
+    pumpMessagesUntil ([] { return false; }, 1500); // a notice after it replaces nothing either
     EXPECT_EQ (sandbox->getKeptState(), kept);
+    EXPECT_EQ (pluginStateSaved(), good);
+    EXPECT_FALSE (processor->isSlotCrashed (slot));
 
     // Small again: its state comes through and the row clears.
     sandbox->getParameters()[1]->setValue (2.0f / 512.0f);
     pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (pluginStateSaved(), good);
-    EXPECT_FALSE (processor->isSlotStateTooLarge (slot));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isSlotStateTooLarge (slot); }, 20000));
 
     // A restored state the pipe cannot carry stays what saves give, whole; it is not sent.
     juce::MemoryBlock restored (SandboxMessage::maxStateBytes + 1024, true);
