@@ -216,12 +216,11 @@ void SlotHostWorker::sendState (juce::uint32 id, Kind kind)
     juce::MemoryBlock state;
     if (plugin != nullptr)
         plugin->getStateInformation (state);
-    if (state.getSize() > SandboxMessage::maxStateBytes)
-        state.reset();
     stateDirty = false;
     lastStateSentMs = juce::Time::getMillisecondCounter();
     statePauseMs = stateNoticePauseFor (state.getSize());
-    send (kind, id, SandboxPayloadWriter().writeBlock (state).take());
+    // One over the pipe's cap goes as word that it is too large: the host keeps its last copy.
+    send (kind, id, SandboxPayloadWriter().writeState (state).take());
 }
 
 void SlotHostWorker::setState (juce::uint32 id, SandboxPayloadReader& in)

@@ -39,7 +39,7 @@ run() {
     -artifact_prefix="$build/crash-${target#vintaro_fuzz_}-" || status=1
 }
 
-run vintaro_fuzz_set_state '*.xml' 262144
+run vintaro_fuzz_set_state 'state-*' 262144
 run vintaro_fuzz_parse_file '*.song' 1048576
 run vintaro_fuzz_strict_xml '*.xml' 262144
 run vintaro_fuzz_state_file '*' 262144

@@ -25,6 +25,7 @@ inline constexpr const char* runInHost = u8"回到宿主进程中运行";
 inline constexpr const char* reloadSlot = u8"重新加载";
 inline constexpr const char* slotCrashed = u8"已崩溃";
 inline constexpr const char* slotTooSlow = u8"处理太慢";
+inline constexpr const char* slotStateTooLarge = u8"状态过大";
 
 //============================================================================== import
 inline constexpr const char* unknownReason = u8"未知原因";
@@ -37,6 +38,12 @@ inline constexpr const char* ambiguousSlot =
     u8"无法确定这个壳插件槽位当初是哪一个子插件（工程里的身份信息和当前插件列表对不上），已跳过；重新添加一次即可，之后保存就不会再错";
 inline constexpr const char* missingSubPlugin = u8"（工程里记的子插件在当前插件列表里找不到了，请重新添加一次）";
 inline constexpr const char* missingShellSlot = u8"（壳插件槽位：工程里没存它是哪一个子插件，请重新添加一次）";
+
+//============================================================================== saving
+inline constexpr const char* stateTooLargeTitle = u8"无法保存";
+inline constexpr const char* stateTooLargeToSave =
+    u8"整条插件链的状态过大，无法存进工程；工程里保留的是上一次成功保存的链。"
+    u8"请移除状态特别大的插件（例如内嵌大量采样的插件）后再保存。";
 
 //============================================================================== ChainRestore.log
 inline constexpr const char* logBeginSlots = u8" 个槽位，缓存 ";

@@ -110,6 +110,14 @@ void ChainSlotRowComponent::setTooSlow (bool isTooSlow)
     applyPlaceholderLook();
 }
 
+void ChainSlotRowComponent::setStateTooLarge (bool isTooLarge)
+{
+    if (isTooLarge == stateTooLarge)
+        return;
+    stateTooLarge = isTooLarge;
+    applyPlaceholderLook();
+}
+
 void ChainSlotRowComponent::applyPlaceholderLook()
 {
     // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded. A
@@ -225,7 +233,10 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
         g.setColour (missingRed);
         g.setFont (juce::Font (11.0f));
         // The sandbox texts stay clear of the "●".
-        const auto* text = crashed ? UiText::slotCrashed : tooSlow ? UiText::slotTooSlow : u8"未安装";
+        const auto* text = crashed        ? UiText::slotCrashed
+                           : tooSlow      ? UiText::slotTooSlow
+                           : stateTooLarge ? UiText::slotStateTooLarge
+                                           : u8"未安装";
         g.drawText (UiText::str (text), juce::Rectangle<int> (getWidth() - (sandboxTrouble() ? 104 : 96), 0, 50, getHeight()),
                     juce::Justification::centredRight, true);
     }

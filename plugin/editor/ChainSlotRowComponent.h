@@ -59,6 +59,9 @@ public:
     /** The slot's sandbox misses too many blocks: drawn like a crashed one, with its own text. */
     void setTooSlow (bool isTooSlow);
     bool isTooSlow() const { return tooSlow; }
+    /** The slot's sandbox holds a state larger than its pipe carries: saves keep its last one. */
+    void setStateTooLarge (bool isTooLarge);
+    bool isStateTooLarge() const { return stateTooLarge; }
     void startRenaming();
     /** The slot's latency and processing time, as the editor's timer last measured them. */
     void setFigures (int latencySamples, double sampleRate, const SlotLoadMeter::Figure& load);
@@ -88,6 +91,7 @@ private:
     bool missing = false;
     bool crashed = false;
     bool tooSlow = false;
+    bool stateTooLarge = false;
     int rampNumber = 0;
     juce::String latencyText, loadText;
     int shownLatencySamples = -1;
@@ -104,9 +108,9 @@ private:
     int mouseYInParent (const juce::MouseEvent&) const;
     void applyFadeColour();
     void applyPlaceholderLook();
-    bool placeholderLook() const { return missing || crashed || tooSlow; }
+    bool placeholderLook() const { return missing || sandboxTrouble(); }
     /** Sandbox trouble is written beside the "●", which stays usable while the slot is alive. */
-    bool sandboxTrouble() const { return crashed || tooSlow; }
+    bool sandboxTrouble() const { return crashed || tooSlow || stateTooLarge; }
     /** A switched-off slot takes no time and adds no latency: nothing to show. */
     bool showsFigures() const { return enabled && ! placeholderLook() && (latencyText.isNotEmpty() || loadText.isNotEmpty()); }
     void endRenaming (bool commit);

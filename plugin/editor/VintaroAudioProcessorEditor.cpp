@@ -469,6 +469,12 @@ void VintaroAudioProcessorEditor::timerCallback()
         rebuildChainRack();
     if (noticeDialog == nullptr && ! processor.getMissingReport().isEmpty())
         showMissingReport();
+    // A save refused for its size happens whenever the host asks, not after anything done here.
+    if (noticeDialog == nullptr && processor.getPendingNotice() == str (UiText::stateTooLargeToSave))
+    {
+        processor.clearPendingNotice();
+        showNotice (str (UiText::stateTooLargeTitle), str (UiText::stateTooLargeToSave));
+    }
     if (pendingEditorSlot >= 0 && --pendingEditorTicks < 1)
     {
         const int slot = pendingEditorSlot;

@@ -34,6 +34,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setMissing (processor.isSlotMissing (i));
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        row->setStateTooLarge (processor.isSlotStateTooLarge (i));
         row->setRampNumber (processor.getSlotRampNumber (i));
         showFigures (*row);
         setUpRow (*row);
@@ -96,6 +97,7 @@ void VintaroAudioProcessorEditor::refreshRows()
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setCrashed (processor.isSlotCrashed (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
+        row->setStateTooLarge (processor.isSlotStateTooLarge (i));
         row->setRampNumber (processor.getSlotRampNumber (i));
         showFigures (*row);
     }

@@ -19,9 +19,12 @@ void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination, Sav
     dirty = false;
     if (kind != SaveKind::ownFields)
         pluginChanged = false;
-    save (destination, kind);
+    const bool made = save (destination, kind);
     const juce::ScopedLock sl (lock);
-    lastState = destination;
+    if (made)
+        lastState = destination;
+    else
+        destination = lastState; // the host keeps what it had rather than nothing
 }
 
 void HostStateExchange::refresh()

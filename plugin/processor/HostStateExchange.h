@@ -14,8 +14,9 @@
     is itself waiting for that thread would otherwise deadlock. A save that does not finish
     in time answers with the last complete state made on the message thread (kept current as
     the chain changes); a restore that does not start in time runs as soon as the message
-    thread is free, and until then a save answers with that pending state. The host is never
-    handed an empty or partial state.
+    thread is free, and until then a save answers with that pending state. A save that cannot
+    be made (too large) answers with the last one too. The host is never handed an empty or
+    partial state.
 
     Threads: getState and setState on any thread; refresh and markDirty on the message
     thread (markDirty also on the audio thread). Locks: lock guards the last state and the
@@ -34,7 +35,8 @@ public:
         ownFields,
         withPluginChanges
     };
-    using SaveFn = std::function<void (juce::MemoryBlock&, SaveKind)>;
+    /** False when no state could be made (too large): the host then gets the last one. */
+    using SaveFn = std::function<bool (juce::MemoryBlock&, SaveKind)>;
     using RestoreFn = std::function<void (const juce::XmlElement&)>;
 
     /** Both run on the message thread only. */

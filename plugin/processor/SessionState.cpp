@@ -11,15 +11,13 @@ std::unique_ptr<juce::XmlElement> SessionState::readStateBlock (const void* data
 {
     // The framework's wrapping: a magic number, the text's length, the UTF-8 text, a zero.
     constexpr juce::uint32 magic = 0x21324356;
-    // A chain of many plug-ins with large states reaches tens of MiB; more is not read at all.
-    constexpr int maxStateBytes = 64 * 1024 * 1024;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto claimed = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
     const auto available = juce::jlimit (0, sizeInBytes - 8, claimed);
-    if (available > maxStateBytes)
+    if (available > maxReadStateBytes)
         return nullptr;
     const auto length = strnlen (text, (size_t) available);
     const auto decoded = StrictXml::decodeText (text, length);
@@ -27,7 +25,7 @@ std::unique_ptr<juce::XmlElement> SessionState::readStateBlock (const void* data
         return nullptr;
 
     const auto& xmlText = *decoded;
-    if (auto xml = StrictXml::parse (xmlText, maxStateBytes))
+    if (auto xml = StrictXml::parse (xmlText, (size_t) maxReadStateBytes))
         return xml;
 
     // Cut off: keep what stands before the end of the last complete element.

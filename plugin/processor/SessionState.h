@@ -47,11 +47,19 @@ public:
     static constexpr const char* rootTag = "VintaroState";
     static constexpr const char* legacyRootTag = "DizidoreHostState";
     static constexpr int minInstUid = 1000000;
+    /** The largest state a save hands the host; a larger one is refused (the host keeps the
+        last one saved) rather than made into a block no reader takes. Far beyond any real
+        chain, and well inside the 32-bit sizes of the framework's binary wrapping. */
+    static constexpr size_t maxSavedStateBytes = (size_t) 512 * 1024 * 1024;
+    /** The largest block read: clearly above what a save makes, so every saved state reads
+        back, and below the 2 GiB that hosts' int sizes allow anyway. */
+    static constexpr int maxReadStateBytes = 1024 * 1024 * 1024;
 
     static bool isStateRoot (const juce::XmlElement& root);
 
-    /** The element inside the framework's binary wrapping of a state, or none. Bad UTF-8 is
-        refused; a text cut off after complete slot elements keeps those slots. */
+    /** The element inside the framework's binary wrapping of a state, or none. Bad UTF-8 and
+        a text over maxReadStateBytes are refused; a text cut off after complete slot elements
+        keeps those slots. */
     static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
     /** "keyCode,ctrl,alt,shift" in decimal, modifiers as 0 or 1. */

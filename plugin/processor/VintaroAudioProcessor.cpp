@@ -4,6 +4,7 @@
 #include "plugin/triggers/RampNumberDirectory.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/common/DiagnosticLog.h"
+#include "plugin/common/UiText.h"
 #include "plugin/discovery/Vst2PluginFormat.h"
 #include "plugin/editor/VintaroAudioProcessorEditor.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
@@ -27,7 +28,7 @@ VintaroAudioProcessor::VintaroAudioProcessor()
           if (index >= 0)
               triggerRamp (index, isStart);
       }),
-      hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { saveState (destination, kind); },
+      hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { return saveState (destination, kind); },
                  [this] (const juce::XmlElement& root) { restoreState (root); }),
       hostParameters (*this, chain, [this] (int index, bool engage) {
           router.triggerPartner (index, engage);
@@ -242,7 +243,7 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
     hostState.setState (data, sizeInBytes, std::move (root));
 }
 
-void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
+bool VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
 {
     using Kind = HostStateExchange::SaveKind;
     using States = SessionPersistence::PluginStates;
@@ -255,6 +256,16 @@ void VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostState
     SessionState::writeMacroValues (root, macroValues());
     persistence.saveSlots (root, states);
     copyXmlToBinary (root, destination);
+
+    const bool refused = destination.getSize() > SessionState::maxSavedStateBytes;
+    if (refused)
+    {
+        destination.reset();
+        if (! lastSaveRefused)
+            report.pendingNotice = UiText::str (UiText::stateTooLargeToSave);
+    }
+    lastSaveRefused = refused;
+    return ! refused;
 }
 
 void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
@@ -431,6 +442,12 @@ bool VintaroAudioProcessor::isSlotTooSlow (int index) const
 {
     auto* sandbox = getSlotSandbox (index);
     return sandbox != nullptr && ! sandbox->isCrashed() && sandbox->isTooSlow();
+}
+
+bool VintaroAudioProcessor::isSlotStateTooLarge (int index) const
+{
+    auto* sandbox = getSlotSandbox (index);
+    return sandbox != nullptr && ! sandbox->isCrashed() && sandbox->isStateTooLarge();
 }
 
 bool VintaroAudioProcessor::reloadSlot (int index)

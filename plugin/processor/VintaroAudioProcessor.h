@@ -139,6 +139,9 @@ public:
     bool isSlotCrashed (int index) const;
     /** Whether the slot's sandbox is alive but misses too many blocks (the slot plays mostly dry). */
     bool isSlotTooSlow (int index) const;
+    /** Whether the slot's sandbox holds a state larger than its pipe carries: saves keep the
+        slot's last state that came through. */
+    bool isSlotStateTooLarge (int index) const;
     /** A fresh sandbox for a crashed slot, with its last known state. */
     bool reloadSlot (int index);
     /** The program that runs sandboxed slots (the scanner worker's, unless set). */
@@ -302,9 +305,12 @@ private:
     std::atomic<int> nonRealtimeGeneration { -1 };
     juce::File sandboxProgram;
     int publishedInstUid = 0;
+    bool lastSaveRefused = false; // message thread
 
     PluginLoader::Settings loadSettings() const;
-    void saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
+    /** False (and the user told, once until a save succeeds again) when the state is over
+        SessionState::maxSavedStateBytes. */
+    bool saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
     /** Releases the slots a restore replaced once no block reaches them (everything: now). */

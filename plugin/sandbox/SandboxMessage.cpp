@@ -63,6 +63,13 @@ SandboxPayloadWriter& SandboxPayloadWriter::writeBlock (const juce::MemoryBlock&
     return *this;
 }
 
+SandboxPayloadWriter& SandboxPayloadWriter::writeState (const juce::MemoryBlock& state)
+{
+    const bool fits = state.getSize() <= SandboxMessage::maxStateBytes;
+    writeBool (fits);
+    return fits ? writeBlock (state) : *this;
+}
+
 SandboxPayloadReader::SandboxPayloadReader (const juce::MemoryBlock& payload) : bytes (payload) {}
 
 const char* SandboxPayloadReader::take (size_t count)
@@ -115,4 +122,11 @@ juce::MemoryBlock SandboxPayloadReader::readBlock (size_t maxBytes)
     }
     const auto* at = take ((size_t) size);
     return at != nullptr ? juce::MemoryBlock (at, (size_t) size) : juce::MemoryBlock();
+}
+
+std::optional<juce::MemoryBlock> SandboxPayloadReader::readState()
+{
+    if (! readBool())
+        return std::nullopt;
+    return readBlock();
 }

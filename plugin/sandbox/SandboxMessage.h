@@ -28,7 +28,9 @@ struct SandboxMessage
         editorClosed
     };
 
-    /** The largest state carried, as for a slot in the session state. */
+    /** The largest state carried (a larger one is said to be too large, see writeState):
+        what a lying sandbox can make the host reserve for one message, and what a state may
+        take within the save request's time. */
     static constexpr size_t maxStateBytes = 64 * 1024 * 1024;
     /** The largest message either end sends or reads: a state and the few numbers around it. */
     static constexpr size_t maxBytes = maxStateBytes + 1024;
@@ -54,6 +56,9 @@ public:
     SandboxPayloadWriter& writeBool (bool value) { return writeInt (value ? 1 : 0); }
     SandboxPayloadWriter& writeString (const juce::String& text);
     SandboxPayloadWriter& writeBlock (const juce::MemoryBlock& block);
+    /** A plug-in's state: whether it fits (up to SandboxMessage::maxStateBytes), then the
+        bytes when it does. One that does not is said to be so, never sent as an empty state. */
+    SandboxPayloadWriter& writeState (const juce::MemoryBlock& state);
     juce::MemoryBlock take() { return stream.getMemoryBlock(); }
 
 private:
@@ -71,6 +76,9 @@ public:
     bool readBool() { return readInt() != 0; }
     juce::String readString();
     juce::MemoryBlock readBlock (size_t maxBytes = SandboxMessage::maxStateBytes);
+    /** What writeState wrote: the state, or none (with ok() still true) when the sandbox said
+        it was too large to send. */
+    std::optional<juce::MemoryBlock> readState();
     bool ok() const noexcept { return good; }
 
 private:

@@ -335,9 +335,11 @@ void SandboxSession::dispatchNotice (const SandboxMessage& message, Listener& l)
         }
         case Kind::stateChanged:
         {
-            const auto state = in.readBlock();
-            if (in.ok())
-                l.sandboxStateChanged (state);
+            const auto state = in.readState();
+            if (in.ok() && state.has_value())
+                l.sandboxStateChanged (*state);
+            else if (in.ok())
+                l.sandboxStateTooLarge();
             return;
         }
         case Kind::latencyChanged:
@@ -394,14 +396,18 @@ void SandboxSession::release()
     request (Kind::release, {}, requestTimeoutMs, false);
 }
 
-std::optional<juce::MemoryBlock> SandboxSession::getState()
+std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge)
 {
+    tooLarge = false;
     auto answer = request (Kind::getState, {}, requestTimeoutMs, false);
     if (! answer.has_value())
         return std::nullopt;
     SandboxPayloadReader in (*answer);
-    auto state = in.readBlock();
-    return in.ok() ? std::optional<juce::MemoryBlock> (std::move (state)) : std::nullopt;
+    auto state = in.readState();
+    if (! in.ok())
+        return std::nullopt;
+    tooLarge = ! state.has_value();
+    return state;
 }
 
 bool SandboxSession::setState (const juce::MemoryBlock& state)

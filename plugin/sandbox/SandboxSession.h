@@ -29,6 +29,8 @@ public:
         virtual ~Listener() = default;
         virtual void sandboxParameterChanged (int index, float value, const juce::String& text) = 0;
         virtual void sandboxStateChanged (const juce::MemoryBlock& state) = 0;
+        /** The plug-in's state changed but is larger than the pipe carries. */
+        virtual void sandboxStateTooLarge() = 0;
         virtual void sandboxLatencyChanged (int samples) = 0;
         virtual void sandboxEditorClosed() = 0;
         /** Once per session: the process ended, hung or broke the protocol, and was ended. */
@@ -94,7 +96,9 @@ public:
     //============================================================================== requests
     std::optional<int> prepare (double sampleRate, int blockSize, bool offline);
     void release();
-    std::optional<juce::MemoryBlock> getState();
+    /** The plug-in's state; none when it does not come, tooLarge set when the sandbox said
+        it is over SandboxMessage::maxStateBytes. */
+    std::optional<juce::MemoryBlock> getState (bool& tooLarge);
     bool setState (const juce::MemoryBlock& state);
     void setParameter (int index, float value);
     void showEditor (bool show);

@@ -223,14 +223,18 @@ void SandboxedPluginInstance::getStateInformation (juce::MemoryBlock& destinatio
 {
     {
         const juce::ScopedLock control (controlLock);
-        if (session != nullptr && ! crashed.load())
+        if (session != nullptr && ! crashed.load() && ! keptStateUnsent)
         {
-            if (auto state = session->getState())
+            bool tooLarge = false;
+            if (auto state = session->getState (tooLarge))
             {
+                stateTooLarge = false;
                 keep (*state);
                 destination = std::move (*state);
                 return;
             }
+            if (tooLarge)
+                stateTooLarge = true;
             noteIfDown();
         }
     }
@@ -243,8 +247,18 @@ void SandboxedPluginInstance::setStateInformation (const void* data, int sizeInB
     keep (state);
     const juce::ScopedLock control (controlLock);
     if (session != nullptr && ! crashed.load())
-        if (! session->setState (state))
+        if (! sendState (*session, state))
             noteIfDown();
+}
+
+bool SandboxedPluginInstance::sendState (SandboxSession& target, const juce::MemoryBlock& state)
+{
+    // Too large for the pipe: the sandbox keeps the plug-in as it was, and the project's state
+    // stays in the kept copy for every save until a state that fits is restored.
+    const bool tooLarge = state.getSize() > SandboxMessage::maxStateBytes;
+    keptStateUnsent = tooLarge;
+    stateTooLarge = tooLarge;
+    return tooLarge || target.setState (state);
 }
 
 void SandboxedPluginInstance::noteIfDown()
@@ -265,7 +279,7 @@ bool SandboxedPluginInstance::reload()
         return false;
 
     if (const auto state = getKeptState(); state.getSize() > 0)
-        started->setState (state);
+        sendState (*started, state);
     // Parameters travel apart from the state: those that moved after it was kept go after it.
     for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i]->hasMovedSinceKeptState())
@@ -321,7 +335,16 @@ void SandboxedPluginInstance::sandboxParameterChanged (int index, float value, c
 void SandboxedPluginInstance::sandboxStateChanged (const juce::MemoryBlock& state)
 {
     stateNotices.fetch_add (1, std::memory_order_relaxed);
+    if (keptStateUnsent.load())
+        return;
     keep (state);
+    stateTooLarge = false;
+}
+
+void SandboxedPluginInstance::sandboxStateTooLarge()
+{
+    // The kept copy stays: an older state is worth more than none.
+    stateTooLarge = true;
 }
 
 void SandboxedPluginInstance::sandboxLatencyChanged (int samples)

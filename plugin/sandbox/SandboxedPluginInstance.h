@@ -13,7 +13,9 @@
     second's blocks come too late the slot counts as too slow until a second passes with
     hardly any. A copy of the plug-in's state is kept from every
     save, restore and "state changed" notice, because a dead sandbox cannot be asked for it;
-    reload starts a fresh sandbox with it.
+    reload starts a fresh sandbox with it. A state larger than the pipe carries never
+    replaces the copy: saves answer the last one that came through (or a restored one the
+    sandbox could not be sent) and the slot says so.
 
     Threads: processBlock on the audio thread (takes sessionLock only by trying); requests,
     reload and the sandbox editor on the message thread (controlLock); the sandbox's notices
@@ -85,6 +87,9 @@ public:
     int getFaultyBlocks() const noexcept { return faultyBlocks.load(); }
     /** "State changed" notices the sandbox sent (each a whole state over the pipe). */
     int getStateNotices() const noexcept { return stateNotices.load(); }
+    /** The plug-in's state (or the one restored into it) is over what the pipe carries:
+        saves give the kept state, older than the plug-in's own. */
+    bool isStateTooLarge() const noexcept { return stateTooLarge.load(); }
     /** Alive but missing too many blocks: the slot plays mostly dry. */
     bool isTooSlow() const noexcept { return tooSlow.load(); }
     /** Shares the chain's wait budget (nullptr: a budget of its own per block). Any thread;
@@ -112,7 +117,11 @@ private:
     mutable std::mutex stateLock;
     juce::MemoryBlock keptState;
 
-    std::atomic<bool> crashed { false }, editorOpen { false }, changeToReport { false }, tooSlow { false };
+    std::atomic<bool> crashed { false }, editorOpen { false }, changeToReport { false }, tooSlow { false }, stateTooLarge { false };
+    /** The kept state was restored but is too large to send: the sandbox's plug-in does not
+        hold it, so the kept copy answers saves and the plug-in's notices do not replace it.
+        Written under controlLock, read also on the pipe's thread. */
+    std::atomic<bool> keptStateUnsent { false };
     std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 }, faultyBlocks { 0 }, stateNotices { 0 };
     std::atomic<SandboxWaitBudget*> sharedBudget { nullptr };
     SandboxWaitBudget ownBudget;
@@ -128,6 +137,8 @@ private:
 
     static BusesProperties busesFor (const SandboxSession::LoadedPlugin& loaded);
     void keep (const juce::MemoryBlock& state);
+    /** Sends a state to the sandbox unless it is over the pipe's cap (controlLock held). */
+    bool sendState (SandboxSession& target, const juce::MemoryBlock& state);
     void noteIfDown(); // controlLock held, session set
     void processLongBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, SandboxWaitBudget& budget);
     void processPiece (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi, int offsetInBlock, SandboxWaitBudget& budget);
@@ -136,6 +147,7 @@ private:
 
     void sandboxParameterChanged (int index, float value, const juce::String& text) override;
     void sandboxStateChanged (const juce::MemoryBlock& state) override;
+    void sandboxStateTooLarge() override;
     void sandboxLatencyChanged (int samples) override;
     void sandboxEditorClosed() override;
     void sandboxDown() override;

@@ -23,19 +23,71 @@ bool RampBindings::splitPair (const juce::String& entry, juce::String& a, juce::
     return true;
 }
 
-juce::StringArray RampBindings::readPairs()
+RampBindings::FileStamp RampBindings::FileStamp::of (const juce::File& file)
+{
+    FileStamp stamp;
+    stamp.path = file.getFullPathName();
+    stamp.exists = file.existsAsFile();
+    if (stamp.exists)
+    {
+        stamp.modified = file.getLastModificationTime().toMilliseconds();
+        stamp.size = file.getSize();
+    }
+    return stamp;
+}
+
+bool RampBindings::FileStamp::operator== (const FileStamp& other) const
+{
+    return path == other.path && exists == other.exists && modified == other.modified && size == other.size;
+}
+
+RampBindings::Cache& RampBindings::cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+int RampBindings::getFileReads()
+{
+    auto& c = cache();
+    const std::lock_guard<std::mutex> lock (c.lock);
+    return c.fileReads;
+}
+
+juce::StringArray RampBindings::usablePairs (const juce::XmlElement& document)
 {
     juce::StringArray pairs;
-    const auto xml = StrictXml::parse (getFile(), maxFileBytes);
-    if (xml == nullptr || ! xml->hasTagName ("RampBindings"))
+    if (! document.hasTagName ("RampBindings"))
         return pairs;
-    for (auto* pair : xml->getChildWithTagNameIterator ("Pair"))
+    for (auto* pair : document.getChildWithTagNameIterator ("Pair"))
     {
         const auto a = pair->getStringAttribute ("a"), b = pair->getStringAttribute ("b");
         if (a.isNotEmpty() && b.isNotEmpty() && a != b)
             pairs.addIfNotAlreadyThere (pairOf (a, b));
     }
     return pairs;
+}
+
+juce::StringArray RampBindings::parsePairs (const juce::File& file)
+{
+    const auto xml = StrictXml::parse (file, maxFileBytes);
+    return xml != nullptr ? usablePairs (*xml) : juce::StringArray();
+}
+
+juce::StringArray RampBindings::readPairs()
+{
+    auto& c = cache();
+    const auto file = getFile();
+    const std::lock_guard<std::mutex> lock (c.lock);
+    const auto stamp = FileStamp::of (file);
+    if (! c.valid || ! (stamp == c.stamp))
+    {
+        c.pairs = stamp.exists ? parsePairs (file) : juce::StringArray();
+        c.fileReads += stamp.exists ? 1 : 0;
+        c.stamp = stamp;
+        c.valid = true;
+    }
+    return c.pairs;
 }
 
 void RampBindings::writePairs (const juce::StringArray& pairs)
@@ -50,8 +102,15 @@ void RampBindings::writePairs (const juce::StringArray& pairs)
         pair->setAttribute ("a", a);
         pair->setAttribute ("b", b);
     }
-    getFile().getParentDirectory().createDirectory();
-    document.writeTo (getFile());
+    auto& c = cache();
+    const auto file = getFile();
+    const std::lock_guard<std::mutex> lock (c.lock);
+    file.getParentDirectory().createDirectory();
+    // What was written is what a read would give; a failed write leaves the next lookup to
+    // read whatever the file now holds.
+    c.valid = document.writeTo (file);
+    c.stamp = FileStamp::of (file);
+    c.pairs = usablePairs (document);
 }
 
 juce::String RampBindings::getPartner (const juce::String& key)

@@ -2,9 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
-/** RampBindings.xml: pairs of ramp keys that trigger together. Read on every lookup and
-    rewritten whole on every change; an unreadable file behaves as an empty one. Message
-    thread (the editor, the floating window, ramp triggers); no lock: the last writer wins. */
+#include <mutex>
+
+/** RampBindings.xml: pairs of ramp keys that trigger together, rewritten whole on every
+    change; an unreadable file behaves as an empty one. The pairs are read again only when the
+    file's modification time or size differs from the last read (or this process's last
+    write), so a partner lookup on every ramp trigger and every automated ramp costs no file
+    read, while another process's write is still seen at the next lookup.
+
+    Threads: any; in practice the message thread (the editor, the floating window, ramp
+    triggers and host automation, of every instance in the process). Locks: the cache's lock
+    guards the cached pairs and the stamp of the file they came from; it is held while the
+    file is read or written, so a lookup never sees the cache half updated. Nothing locks
+    between processes: the last writer wins. */
 class RampBindings
 {
 public:
@@ -28,4 +38,32 @@ public:
     static void writePairs (const juce::StringArray& pairs);
     /** An entry split at its first "|"; false when there is none after its first character. */
     static bool splitPair (const juce::String& entry, juce::String& a, juce::String& b);
+
+    /** How many times this process has parsed the file (diagnostics and tests). */
+    static int getFileReads();
+
+private:
+    /** What identifies one version of the file without reading it. */
+    struct FileStamp
+    {
+        juce::String path;
+        bool exists = false;
+        juce::int64 modified = 0, size = 0;
+
+        static FileStamp of (const juce::File& file);
+        bool operator== (const FileStamp& other) const;
+    };
+
+    struct Cache
+    {
+        std::mutex lock;
+        bool valid = false;
+        FileStamp stamp;
+        juce::StringArray pairs;
+        int fileReads = 0;
+    };
+
+    static Cache& cache();
+    static juce::StringArray parsePairs (const juce::File& file);
+    static juce::StringArray usablePairs (const juce::XmlElement& document);
 };

@@ -23,6 +23,7 @@ struct CheckingListener : SandboxSession::Listener
         if (state.getSize() > SandboxMessage::maxStateBytes)
             abort();
     }
+    void sandboxStateTooLarge() override {}
     void sandboxLatencyChanged (int) override {}
     void sandboxEditorClosed() override {}
     void sandboxDown() override {}

@@ -1,6 +1,6 @@
 // Fuzzes the restore of a session state (libFuzzer; built by scripts/fuzz.sh with ASan and
-// UBSan). An input whose first byte is even is taken as XML text and wrapped the way hosts
-// store states; an odd one is handed over as raw bytes.
+// UBSan); how an input becomes a state block is SetStateInput's.
+#include "SetStateInput.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <cstdint>
@@ -27,20 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Paths in the input must not start real scans: there is no worker.
     processor.setScannerWorkerFile (juce::File ("/nonexistent/VintaroScanner"));
 
-    if (size > 0 && data[0] % 2 == 0)
-    {
-        // Wrapped as the framework does it, but with the text as it is (invalid UTF-8 included).
-        juce::MemoryOutputStream block;
-        block.writeInt (0x21324356);
-        block.writeInt ((int) size - 1);
-        block.write (data + 1, size - 1);
-        block.writeByte (0);
-        processor.setStateInformation (block.getData(), (int) block.getDataSize());
-    }
-    else
-    {
-        processor.setStateInformation (data, (int) size);
-    }
+    const auto block = setStateBlockFor (data, size);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

@@ -122,3 +122,31 @@ TEST (HostStateExchange, KeepingTheStateCurrentAsksOnlyPluginsThatReportedAChang
     processor->getStateInformation (saved);
     EXPECT_EQ (savesBetween (hostSave, componentSaveCount (plugin)), 1);
 }
+
+TEST (HostStateExchange, ASaveThatCannotBeMadeHandsTheHostTheLastStateNotNothing)
+{
+    // The processor refuses a state over its save limit (hundreds of MiB, too much to build
+    // here); what the host then receives is the exchange's to decide.
+    bool tooLarge = false;
+    int restores = 0;
+    HostStateExchange exchange (
+        [&] (juce::MemoryBlock& destination, HostStateExchange::SaveKind) {
+            destination.replaceAll (tooLarge ? "huge" : "good", 4);
+            return ! tooLarge;
+        },
+        [&] (const juce::XmlElement&) { ++restores; });
+
+    juce::MemoryBlock state;
+    exchange.getState (state);
+    EXPECT_EQ (state, juce::MemoryBlock ("good", 4));
+
+    tooLarge = true;
+    for (int i = 0; i < 2; ++i)
+    {
+        exchange.refresh();
+        juce::MemoryBlock again;
+        exchange.getState (again);
+        EXPECT_EQ (again, juce::MemoryBlock ("good", 4));
+    }
+    EXPECT_EQ (restores, 0);
+}

@@ -236,12 +236,20 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
         restore (*processor, xml);
     juce::MemoryBlock good = stateBlock ("<VintaroState>" + gainSlot ("") + "</VintaroState>");
     processor->setStateInformation (good.getData(), (int) good.getSize() / 2); // truncated
-    // Over 64 MiB: not read at all, however well-formed.
-    const auto padding = juce::String::repeatedString ("x", 64 * 1024 * 1024);
-    const auto oversized = stateBlock ("<VintaroState padding=\"" + padding + "\">" + gainSlot ("") + gainSlot ("") + "</VintaroState>");
+    // Over the read cap: refused before any of its text is looked at (so its pages are never
+    // touched here, and cost no memory), and the chain the next save writes stays.
+    juce::MemoryBlock oversized ((size_t) SessionState::maxReadStateBytes + 16, false);
+    const juce::String head ("<VintaroState>");
+    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                     juce::ByteOrder::swapIfBigEndian ((juce::uint32) oversized.getSize() - 8) };
+    oversized.copyFrom (header, 0, sizeof (header));
+    oversized.copyFrom (head.toRawUTF8(), (int) sizeof (header), head.getNumBytesAsUTF8());
     processor->setStateInformation (oversized.getData(), (int) oversized.getSize());
+    oversized.reset();
     EXPECT_EQ (processor->getNumSlots(), 1);
     EXPECT_EQ (processor->getInstUid(), uid);
+    ASSERT_NE (savedState (*processor), nullptr);
+    EXPECT_EQ (savedState (*processor)->getNumChildElements(), 1);
 
     // Absurd numbers and paths that are folders or devices: readable slots stay.
     restore (*processor, "<VintaroState instUid=\"-5\" dispTheme=\"-2147483648\" dispBgOpacity=\"99999999999\">"
@@ -261,6 +269,46 @@ TEST_F (SessionStateTest, BrokenStatesChangeNothingOrKeepWhatCanBeRead)
     EXPECT_EQ (processor->getInstUid(), uid);
     processConstant (*processor, 64, 64, 0.1f, 0.1f);
     EXPECT_NE (savedState (*processor), nullptr);
+}
+
+TEST_F (SessionStateTest, AChainWhoseStatesAddUpToTensOfMegabytesSavesAndRestoresWhole)
+{
+    // Each big-state slot's state crosses the hosting's base64 twice (its component and
+    // controller parts) and the session state's once: about 3.6 bytes saved per byte held.
+    constexpr int slots = 3, mebibytesEach = 8;
+    constexpr float sizeParameter = (float) mebibytesEach / 512.0f; // the fixture's "SizeMiB"
+    constexpr size_t formerReadCap = 64 * 1024 * 1024;
+
+    auto first = makeTestProcessor();
+    first->prepareToPlay (48000.0, 64);
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < slots; ++i)
+    {
+        ASSERT_TRUE (first->addPluginToChain (TestPlugins::describe ("VintaroTestBigState")));
+        setPluginParameter (*first->getSlotInstance (i), 0, 0.1f * (float) (i + 1));
+        setPluginParameter (*first->getSlotInstance (i), 1, sizeParameter);
+        first->getSlotInstance (i)->getStateInformation (states.emplace_back());
+        ASSERT_GT (states.back().getSize(), (size_t) mebibytesEach * 2 * 1024 * 1024);
+    }
+
+    juce::MemoryBlock block;
+    first->getStateInformation (block);
+    ASSERT_GT (block.getSize(), formerReadCap);
+    first.reset();
+
+    auto second = makeTestProcessor();
+    second->prepareToPlay (48000.0, 64);
+    second->setStateInformation (block.getData(), (int) block.getSize());
+    block.reset();
+    ASSERT_EQ (second->getNumSlots(), slots);
+    for (int i = 0; i < slots; ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_FALSE (second->isSlotMissing (i));
+        juce::MemoryBlock restored;
+        second->getSlotInstance (i)->getStateInformation (restored);
+        EXPECT_TRUE (restored == states[(size_t) i]) << restored.getSize() << " bytes, saved " << states[(size_t) i].getSize();
+    }
 }
 
 TEST_F (SessionStateTest, ACutOffStateKeepsItsCompleteSlotsAndBadUtf8IsRefused)

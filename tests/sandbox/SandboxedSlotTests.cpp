@@ -244,6 +244,54 @@ TEST_F (SandboxedSlotTest, ASandboxThatIsAliveButTooSlowIsShownUntilItKeepsUp)
     EXPECT_NEAR (audio->gains.back(), 1.5f, 1.0e-4f);
 }
 
+TEST_F (SandboxedSlotTest, AStateLargerThanThePipeCarriesNeverReplacesTheLastOneThatCame)
+{
+    // The big-state fixture's saved form holds its bytes twice in base64 (component and
+    // controller parts): this many MiB make a state just over the pipe's cap.
+    constexpr size_t mebibyte = 1024 * 1024;
+    const auto overCapMiB = (float) (SandboxMessage::maxStateBytes / mebibyte * 3 / 8 + 4);
+    const int slot = add ("VintaroTestBigState", { 0.25f }, true);
+    auto* sandbox = processor->getSlotSandbox (slot);
+    ASSERT_NE (sandbox, nullptr);
+    const auto pluginStateSaved = [&] { return savedState (*processor)->getChildElement (slot)->getStringAttribute ("pluginState"); };
+
+    const auto good = pluginStateSaved();
+    ASSERT_TRUE (good.isNotEmpty());
+    EXPECT_FALSE (processor->isSlotStateTooLarge (slot));
+
+    // The plug-in grows past the cap: saves keep the last state that came, and the row says
+    // so (from the save's answer, or from the sandbox's notice once the parameter rests, which
+    // comes however long a large state takes to make there).
+    sandbox->getParameters()[1]->setValue (overCapMiB / 512.0f);
+    pumpMessagesUntil ([] { return false; }, 300); // the parameter goes over with the next tick
+    EXPECT_EQ (pluginStateSaved(), good);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotStateTooLarge (slot); }, 20000));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (kept.fromBase64Encoding (good));
+    EXPECT_EQ (sandbox->getKeptState(), kept);
+    pumpMessagesUntil ([] { return false; }, 1500); // a notice after it replaces nothing either
+    EXPECT_EQ (sandbox->getKeptState(), kept);
+    EXPECT_EQ (pluginStateSaved(), good);
+    EXPECT_FALSE (processor->isSlotCrashed (slot));
+
+    // Small again: its state comes through and the row clears.
+    sandbox->getParameters()[1]->setValue (2.0f / 512.0f);
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (pluginStateSaved(), good);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isSlotStateTooLarge (slot); }, 20000));
+
+    // A restored state the pipe cannot carry stays what saves give, whole; it is not sent.
+    juce::MemoryBlock restored (SandboxMessage::maxStateBytes + 1024, true);
+    restored.replaceAll (kept.getData(), kept.getSize());
+    restored.setSize (SandboxMessage::maxStateBytes + 1024, true);
+    sandbox->setStateInformation (restored.getData(), (int) restored.getSize());
+    EXPECT_TRUE (processor->isSlotStateTooLarge (slot));
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (saved.fromBase64Encoding (pluginStateSaved()));
+    EXPECT_TRUE (saved == restored) << saved.getSize();
+    EXPECT_FALSE (processor->isSlotCrashed (slot));
+}
+
 TEST_F (SandboxedSlotTest, RestoringAStateThatTakesLongerThanFiveSecondsKeepsTheSandbox)
 {
     // Large samplers take this long to load a project's state.

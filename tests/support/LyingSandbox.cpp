@@ -124,7 +124,7 @@ public:
         else if (message->kind == Kind::prepare)
             answer (message->id, SandboxPayloadWriter().writeInt (mode == "latency" ? std::numeric_limits<int>::max() : 0).take());
         else if (message->kind == Kind::getState)
-            answer (message->id, SandboxPayloadWriter().writeBlock ({ "lie", 3 }).take());
+            answer (message->id, SandboxPayloadWriter().writeState ({ "lie", 3 }).take());
         else if (message->kind == Kind::release || message->kind == Kind::setState)
             answer (message->id, {});
     }
