@@ -2,7 +2,7 @@
 // DAW hosts it: every call of the component handler comes on the host's UI thread (this test's
 // main thread), with audio running on a thread of its own, with the editor closed and open; and
 // after a restore the host's values at the play head win over the ones the state carried.
-#include "support/ProcessorHarness.h"
+#include "support/HostedVintaro.h"
 
 #include <gtest/gtest.h>
 
@@ -161,33 +161,6 @@ private:
     }
 };
 
-juce::PluginDescription describeHostedVintaro()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
-    return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> hostFreshVintaro()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::String error;
-    auto instance = formats.createPluginInstance (describeHostedVintaro(), 48000.0, 128, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
-}
-
-juce::MemoryBlock stateOf (const std::function<void (VintaroAudioProcessor&)>& setUp)
-{
-    juce::MemoryBlock state;
-    VintaroAudioProcessor maker;
-    setUp (maker);
-    maker.getStateInformation (state);
-    return state;
-}
-
 void restoreHosted (juce::AudioPluginInstance& vintaro, const juce::MemoryBlock& state)
 {
     const auto wrapped = TestPlugins::wrapForHost (state);
@@ -247,13 +220,13 @@ TEST (HostUiThread, EveryCallIntoTheHostComesOnItsUiThreadWithTheEditorClosedOrO
 {
     const auto uiThread = std::this_thread::get_id();
     juce::String key;
-    const auto first = stateOf ([&] (VintaroAudioProcessor& maker) { armedGainAndLatency (maker, 0.1f, key); });
-    const auto second = stateOf ([&] (VintaroAudioProcessor& maker) { // the same instance, another latency
+    const auto first = HostedVintaro::stateOf ([&] (VintaroAudioProcessor& maker) { armedGainAndLatency (maker, 0.1f, key); });
+    const auto second = HostedVintaro::stateOf ([&] (VintaroAudioProcessor& maker) { // the same instance, another latency
         maker.setStateInformation (first.getData(), (int) first.getSize());
         setPluginParameter (*maker.getSlotInstance (1), 0, 0.3f);
     });
 
-    auto vintaro = hostFreshVintaro();
+    auto vintaro = HostedVintaro::load();
     ASSERT_NE (vintaro, nullptr);
     HandlerSpy spy;
     SpyController spyController (*vintaro, spy);
@@ -339,9 +312,9 @@ TEST (HostUiThread, AfterAReopenTheHostsAutomationAtThePlayHeadWinsFromTheFirstB
 {
     // Macro 1 saved at 1.0 (the gain at ×2); the host's lane reads 0 (unity) at the play head.
     {
-        auto vintaro = hostFreshVintaro();
+        auto vintaro = HostedVintaro::load();
         ASSERT_NE (vintaro, nullptr);
-        restoreHosted (*vintaro, stateOf (macroOnGain));
+        restoreHosted (*vintaro, HostedVintaro::stateOf (macroOnGain));
         vintaro->prepareToPlay (48000.0, 128);
         vintaro->getParameters()[16]->setValue (0.0f); // reaches the first process call
         EXPECT_NEAR (firstHostBlock (*vintaro, 0), 0.25f, 1.0e-5f);
@@ -349,9 +322,9 @@ TEST (HostUiThread, AfterAReopenTheHostsAutomationAtThePlayHeadWinsFromTheFirstB
     }
     // The slot saved engaged; the lane is off at the play head: out from the first sample.
     {
-        auto vintaro = hostFreshVintaro();
+        auto vintaro = HostedVintaro::load();
         ASSERT_NE (vintaro, nullptr);
-        restoreHosted (*vintaro, stateOf (engagedGain));
+        restoreHosted (*vintaro, HostedVintaro::stateOf (engagedGain));
         vintaro->prepareToPlay (48000.0, 128);
         vintaro->getParameters()[0]->setValue (0.0f);
         EXPECT_FLOAT_EQ (firstHostBlock (*vintaro, 0), 0.25f);

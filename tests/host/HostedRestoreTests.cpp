@@ -1,7 +1,7 @@
 // The built "Vintaro 1.2.vst3" hosted through the framework's VST3 hosting while a host does
 // what hosts do all day: activate it from a thread of its own, restore states into a live
 // instance, keep its audio running meanwhile.
-#include "support/ProcessorHarness.h"
+#include "support/HostedVintaro.h"
 
 #include <gtest/gtest.h>
 
@@ -11,42 +11,10 @@
 
 namespace
 {
-juce::PluginDescription describeVintaro()
+/** A state made in-process, wrapped as the framework's hosting keeps it. */
+juce::MemoryBlock hostedStateOf (const std::function<void (VintaroAudioProcessor&)>& setUp)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
-    return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> hostVintaro()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::String error;
-    auto instance = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
-}
-
-/** A state made in-process: the hosted instances find the fixtures through the shared cache. */
-juce::MemoryBlock hostStateOf (const std::function<void (VintaroAudioProcessor&)>& setUp)
-{
-    juce::MemoryBlock state;
-    VintaroAudioProcessor maker;
-    setUp (maker);
-    maker.getStateInformation (state);
-    return TestPlugins::wrapForHost (state);
-}
-
-std::unique_ptr<juce::XmlElement> vintaroStateInside (const juce::MemoryBlock& hostState)
-{
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock componentState;
-    componentState.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    return TestPlugins::wrapForHost (HostedVintaro::stateOf (setUp));
 }
 
 juce::StringArray slotNamesIn (juce::AudioPluginInstance& vintaro)
@@ -54,7 +22,7 @@ juce::StringArray slotNamesIn (juce::AudioPluginInstance& vintaro)
     juce::MemoryBlock saved;
     vintaro.getStateInformation (saved);
     juce::StringArray names;
-    if (const auto state = vintaroStateInside (saved))
+    if (const auto state = HostedVintaro::stateInside (saved))
         for (auto* slot : state->getChildWithTagNameIterator ("ChainSlot"))
             names.add (slot->getStringAttribute ("displayName"));
     return names;
@@ -91,7 +59,7 @@ TEST (HostedRestore, AHostThreadActivatingInALoopWhileTheStateRefreshesNeverHang
 {
     // Large states keep the plug-in's message thread saving for a while at every refresh; a
     // ramp toggled from the host marks the state for one.
-    const auto state = hostStateOf ([] (VintaroAudioProcessor& maker) {
+    const auto state = hostedStateOf ([] (VintaroAudioProcessor& maker) {
         for (int i = 0; i < 4; ++i)
         {
             ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestBigState")));
@@ -100,7 +68,7 @@ TEST (HostedRestore, AHostThreadActivatingInALoopWhileTheStateRefreshesNeverHang
         maker.setSlotFadeInMs (0, 0.0);
         maker.setSlotFadeEnabled (0, true);
     });
-    auto vintaro = hostVintaro();
+    auto vintaro = HostedVintaro::load();
     ASSERT_NE (vintaro, nullptr);
     vintaro->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_EQ (slotNamesIn (*vintaro).size(), 4);
@@ -136,7 +104,7 @@ TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALa
 {
     // Gain 2 × p: state A turns 0.25 into 0.4, state B into 0.125.
     const auto chainWithGain = [] (float p, const juce::String& name) {
-        return hostStateOf ([p, name] (VintaroAudioProcessor& maker) {
+        return hostedStateOf ([p, name] (VintaroAudioProcessor& maker) {
             ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
             setPluginParameter (*maker.getSlotInstance (0), 0, p);
             maker.setSlotDisplayName (0, name);
@@ -145,7 +113,7 @@ TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALa
     const auto stateA = chainWithGain (0.8f, "A");
     const auto stateB = chainWithGain (0.25f, "B");
 
-    auto vintaro = hostVintaro();
+    auto vintaro = HostedVintaro::load();
     ASSERT_NE (vintaro, nullptr);
     vintaro->prepareToPlay (48000.0, 128);
 

@@ -1,6 +1,6 @@
 // Loads the built "Vintaro 1.2.vst3" through the framework's VST3 hosting, exactly as a DAW does.
 #include "plugin/common/UiText.h"
-#include "support/ProcessorHarness.h"
+#include "support/HostedVintaro.h"
 
 #include <gtest/gtest.h>
 
@@ -25,33 +25,6 @@ int hashOfClassWords (std::initializer_list<juce::uint32> words)
     for (auto w : words)
         value = value * 31 + w;
     return (int) value;
-}
-
-juce::PluginDescription describeVintaro()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TestPlugins::vintaroPluginFile().getFullPathName());
-    return found.size() == 1 ? *found.getFirst() : juce::PluginDescription();
-}
-std::unique_ptr<juce::XmlElement> vintaroStateInside (const juce::MemoryBlock& hostState)
-{
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock componentState;
-    componentState.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
-}
-
-std::unique_ptr<juce::AudioPluginInstance> hostVintaro (int blockSize = 128)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::String error;
-    auto instance = formats.createPluginInstance (describeVintaro(), 48000.0, blockSize, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
 }
 
 /** The names in the program list a host reads from the component's unit information. */
@@ -94,7 +67,7 @@ std::unique_ptr<juce::AudioPluginInstance> hostVintaroWithChain (const std::func
         setUp (maker);
         maker.getStateInformation (state);
     }
-    auto vintaro = hostVintaro();
+    auto vintaro = HostedVintaro::load();
     if (vintaro != nullptr)
     {
         const auto wrapped = TestPlugins::wrapForHost (state);
@@ -109,7 +82,7 @@ TEST (PluginHost, VintaroBundleDescribesItselfAsTheStereoEffect)
     ASSERT_TRUE (TestPlugins::vintaroBundle().isDirectory());
     EXPECT_EQ (TestPlugins::vintaroBundle().getFileName(), "Vintaro 1.2.vst3");
 
-    const auto description = describeVintaro();
+    const auto description = HostedVintaro::describe();
     EXPECT_EQ (description.name, "Vintaro 1.2");
     EXPECT_EQ (description.manufacturerName, "Vintaro");
     EXPECT_EQ (description.category, "Fx");
@@ -127,7 +100,7 @@ TEST (PluginHost, RefusesLayoutsOtherThanStereoAndPassesAudioThroughAnEmptyChain
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
     juce::String error;
-    auto vintaro = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
+    auto vintaro = formats.createPluginInstance (HostedVintaro::describe(), 48000.0, 128, error);
     ASSERT_NE (vintaro, nullptr) << error;
 
     using Set = juce::AudioChannelSet;
@@ -170,8 +143,8 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
     juce::String error;
-    auto first = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
-    auto second = formats.createPluginInstance (describeVintaro(), 48000.0, 128, error);
+    auto first = formats.createPluginInstance (HostedVintaro::describe(), 48000.0, 128, error);
+    auto second = formats.createPluginInstance (HostedVintaro::describe(), 48000.0, 128, error);
     ASSERT_NE (first, nullptr) << error;
     ASSERT_NE (second, nullptr) << error;
 
@@ -183,8 +156,8 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     juce::MemoryBlock fromSecond;
     second->getStateInformation (fromSecond);
 
-    const auto a = vintaroStateInside (fromFirst);
-    const auto b = vintaroStateInside (fromSecond);
+    const auto a = HostedVintaro::stateInside (fromFirst);
+    const auto b = HostedVintaro::stateInside (fromSecond);
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
     EXPECT_EQ (a->getTagName(), "VintaroState");
@@ -202,7 +175,7 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
 
 TEST (PluginHost, HostsSeeSixteenRampsSixteenMacrosAndBypassWithIdsThatNeverChange)
 {
-    auto vintaro = hostVintaro();
+    auto vintaro = HostedVintaro::load();
     ASSERT_NE (vintaro, nullptr);
 
     // Projects store automation by these IDs: the framework derives each from the text ID
