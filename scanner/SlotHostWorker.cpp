@@ -102,6 +102,12 @@ void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
     if (plugin != nullptr || ! in.ok() || descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
         error = "bad load request";
 
+    // The block first: its message beat tells the host this thread is alive while the
+    // plug-in loads, however long that takes.
+    if (error.isEmpty())
+        error = openBlock (memoryName, requestName, replyName);
+    if (error.isEmpty())
+        startTimerHz (30);
     PluginLoader::Result loaded;
     if (error.isEmpty())
     {
@@ -110,10 +116,7 @@ void SlotHostWorker::load (juce::uint32 id, SandboxPayloadReader& in)
         error = loaded.error;
     }
     if (error.isEmpty())
-    {
         plugin = std::move (loaded.instance);
-        error = openBlock (memoryName, requestName, replyName);
-    }
 
     SandboxPayloadWriter out;
     out.writeBool (error.isEmpty()).writeString (error);
@@ -136,7 +139,6 @@ void SlotHostWorker::startAudio()
     realtime.priority = 8;
     if (! audioLoop->startRealtimeThread (realtime))
         audioLoop->startThread (juce::Thread::Priority::highest);
-    startTimerHz (30);
 }
 
 juce::String SlotHostWorker::openBlock (const juce::String& memoryName, const juce::String& requestName, const juce::String& replyName)
@@ -304,6 +306,9 @@ void SlotHostWorker::audioProcessorChanged (juce::AudioProcessor*, const ChangeD
 
 void SlotHostWorker::timerCallback()
 {
+    // The host's watchdog ends a sandbox whose message thread stops coming back here.
+    if (auto* block = static_cast<SandboxBlock::Layout*> (memory.data()))
+        block->header.messageBeat.fetch_add (1, std::memory_order_release);
     if (plugin == nullptr)
         return;
     if (anyParameterDirty.exchange (false))

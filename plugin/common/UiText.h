@@ -26,6 +26,7 @@ inline constexpr const char* reloadSlot = u8"重新加载";
 inline constexpr const char* slotCrashed = u8"已崩溃";
 inline constexpr const char* slotTooSlow = u8"处理太慢";
 inline constexpr const char* slotStateTooLarge = u8"状态过大";
+inline constexpr const char* slotLoading = u8"加载中…";
 
 //============================================================================== import
 inline constexpr const char* unknownReason = u8"未知原因";

@@ -118,6 +118,14 @@ void ChainSlotRowComponent::setStateTooLarge (bool isTooLarge)
     applyPlaceholderLook();
 }
 
+void ChainSlotRowComponent::setLoading (bool isLoading)
+{
+    if (isLoading == loading)
+        return;
+    loading = isLoading;
+    applyPlaceholderLook();
+}
+
 void ChainSlotRowComponent::applyPlaceholderLook()
 {
     // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded. A
@@ -234,6 +242,7 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
         g.setFont (juce::Font (11.0f));
         // The sandbox texts stay clear of the "●".
         const auto* text = crashed        ? UiText::slotCrashed
+                           : loading      ? UiText::slotLoading
                            : tooSlow      ? UiText::slotTooSlow
                            : stateTooLarge ? UiText::slotStateTooLarge
                                            : u8"未安装";

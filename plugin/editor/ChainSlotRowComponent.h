@@ -62,6 +62,9 @@ public:
     /** The slot's sandbox holds a state larger than its pipe carries: saves keep its last one. */
     void setStateTooLarge (bool isTooLarge);
     bool isStateTooLarge() const { return stateTooLarge; }
+    /** The slot's sandbox is starting or busy preparing or taking a state: it plays dry. */
+    void setLoading (bool isLoading);
+    bool isLoading() const { return loading; }
     void startRenaming();
     /** The slot's latency and processing time, as the editor's timer last measured them. */
     void setFigures (int latencySamples, double sampleRate, const SlotLoadMeter::Figure& load);
@@ -92,6 +95,7 @@ private:
     bool crashed = false;
     bool tooSlow = false;
     bool stateTooLarge = false;
+    bool loading = false;
     int rampNumber = 0;
     juce::String latencyText, loadText;
     int shownLatencySamples = -1;
@@ -110,7 +114,7 @@ private:
     void applyPlaceholderLook();
     bool placeholderLook() const { return missing || sandboxTrouble(); }
     /** Sandbox trouble is written beside the "●", which stays usable while the slot is alive. */
-    bool sandboxTrouble() const { return crashed || tooSlow || stateTooLarge; }
+    bool sandboxTrouble() const { return crashed || loading || tooSlow || stateTooLarge; }
     /** A switched-off slot takes no time and adds no latency: nothing to show. */
     bool showsFigures() const { return enabled && ! placeholderLook() && (latencyText.isNotEmpty() || loadText.isNotEmpty()); }
     void endRenaming (bool commit);

@@ -33,6 +33,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setMissing (processor.isSlotMissing (i));
         row->setCrashed (processor.isSlotCrashed (i));
+        row->setLoading (processor.isSlotLoading (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
         row->setStateTooLarge (processor.isSlotStateTooLarge (i));
         row->setRampNumber (processor.getSlotRampNumber (i));
@@ -96,6 +97,7 @@ void VintaroAudioProcessorEditor::refreshRows()
         row->updateFadeButton (processor.isSlotFadeEnabled (i));
         row->setRampActive (processor.getSlotCurrentMix (i) > audibleMix);
         row->setCrashed (processor.isSlotCrashed (i));
+        row->setLoading (processor.isSlotLoading (i));
         row->setTooSlow (processor.isSlotTooSlow (i));
         row->setStateTooLarge (processor.isSlotStateTooLarge (i));
         row->setRampNumber (processor.getSlotRampNumber (i));

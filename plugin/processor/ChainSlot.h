@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class SandboxLaunch;
+
 /** An atomic value that can be moved with the slot that holds it (the move itself is not
     atomic: slots move only under the chain lock, between blocks). */
 template <typename T>
@@ -107,6 +109,10 @@ struct ChainSlot
     int alignDelay = 0;
     /** Time the slot takes per block, round trip to a sandbox included. */
     SlotLoadMeter load;
+    /** The slot's sandbox while it starts (the slot keeps playing what it has, or dry). */
+    std::shared_ptr<SandboxLaunch> launch;
+    /** The last sandbox started for this placeholder was ended before its plug-in was ready. */
+    bool sandboxEnded = false;
     /** Placeholder revival: failed attempts so far and when the next may run (ms counter). */
     int reviveFailures = 0;
     juce::uint32 nextReviveMs = 0;

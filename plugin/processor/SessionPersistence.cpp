@@ -3,6 +3,7 @@
 #include "plugin/common/Base64Block.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
+#include "plugin/sandbox/SandboxWaitScope.h"
 
 using UiText::str;
 
@@ -78,6 +79,9 @@ bool SessionPersistence::settleCache (PluginStates states)
 void SessionPersistence::saveSlots (juce::XmlElement& root, PluginStates states)
 {
     const juce::ScopedLock structure (chain.getStructureLock());
+    // Sandboxes that do not answer in time together cost a save one wait: they give their
+    // kept states.
+    const SandboxWaitScope oneWait;
     const bool mayReuse = settleCache (states);
     std::map<const juce::AudioProcessor*, juce::String> taken;
     std::vector<bool> emitted (keptSlots.size(), false);
@@ -116,7 +120,9 @@ void SessionPersistence::restoreSlots (const juce::XmlElement& root)
             chain.reserveUid (record.slotUid);
 
     // The whole new chain is built first, with every plug-in loaded and its state in, while
-    // the old one still plays; then it takes the old one's place in one step.
+    // the old one still plays; then it takes the old one's place in one step. Sandboxes that
+    // are not ready within one wait for them all join as they become ready.
+    const SandboxWaitScope oneWait;
     std::vector<ChainSlot> restored;
     std::vector<KeptSlot> kept;
     PendingKept pending;
@@ -158,13 +164,13 @@ ChainSlot SessionPersistence::restoreRecord (const SlotRecord& record)
     report.pendingNotice.clear();
     if (const auto description = resolver.resolve (record.pluginPath, record.pluginUid, record.pluginName, true))
     {
-        if (auto instance = assembler.createInstance (*description, record.sandboxed))
+        // The saved state goes in before the slot can be heard.
+        juce::MemoryBlock state;
+        if (! Base64Block::decode (record.pluginState, state))
+            state.reset();
+        // A sandbox still starting leaves the slot a placeholder with its state until it is ready.
+        if (auto instance = assembler.createInstance (*description, record.sandboxed, state, &slot.launch))
         {
-            // The saved state goes in before the slot can be heard.
-            juce::MemoryBlock state;
-            if (Base64Block::decode (record.pluginState, state))
-                instance->setStateInformation (state.getData(), (int) state.getSize());
-
             slot.instance = std::move (instance);
             slot.missing = false;
             slot.savedPluginState.clear();

@@ -3,27 +3,51 @@
 #include "plugin/common/Base64Block.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
-#include "plugin/sandbox/SandboxedPluginInstance.h"
+#include "plugin/sandbox/SandboxLaunch.h"
+#include "plugin/sandbox/SandboxWaitScope.h"
 
 SlotAssembler::SlotAssembler (Context context) : ctx (std::move (context)) {}
 
-PluginLoader::Result SlotAssembler::load (const juce::PluginDescription& description, bool sandboxed)
+SlotAssembler::~SlotAssembler()
 {
-    if (! sandboxed)
-        return ctx.loader.create (description, ctx.loadSettings());
+    alive->store (false);
+}
 
-    const auto program = ctx.sandboxProgram ? ctx.sandboxProgram() : juce::File();
-    if (! program.existsAsFile())
+PluginLoader::Result SlotAssembler::load (const juce::PluginDescription& description, bool sandboxed, const juce::MemoryBlock& state,
+                                          std::shared_ptr<SandboxLaunch>* launch)
+{
+    const auto program = sandboxed && ctx.sandboxProgram ? ctx.sandboxProgram() : juce::File();
+    if (! sandboxed || ! program.existsAsFile())
     {
         auto result = ctx.loader.create (description, ctx.loadSettings());
-        if (result.instance != nullptr)
-            result.notice = UiText::str (UiText::sandboxProgramMissing) + "\n\n" + description.name;
-        DiagnosticLog::appendChainRestoreLog ("SANDBOX missing program, in-process: " + description.name);
+        if (result.instance != nullptr && state.getSize() > 0)
+            result.instance->setStateInformation (state.getData(), (int) state.getSize());
+        if (sandboxed)
+        {
+            if (result.instance != nullptr)
+                result.notice = UiText::str (UiText::sandboxProgramMissing) + "\n\n" + description.name;
+            DiagnosticLog::appendChainRestoreLog ("SANDBOX missing program, in-process: " + description.name);
+        }
         return result;
     }
 
-    auto created = SandboxedPluginInstance::create (program, description, ctx.loadSettings());
+    // Told on the launch's thread; the slot takes the instance on the message thread.
+    auto starting = std::make_shared<SandboxLaunch> (program, description, ctx.loadSettings(), state,
+                                                     [this, isAlive = std::weak_ptr<std::atomic<bool>> (alive)] {
+        juce::MessageManager::callAsync ([this, isAlive] {
+            if (auto a = isAlive.lock(); a != nullptr && a->load())
+                adoptLaunchedSandboxes();
+        });
+    });
     PluginLoader::Result result;
+    if (! starting->waitFor (SandboxWaitScope::allowedWaitMs()) && launch != nullptr)
+    {
+        DiagnosticLog::appendChainRestoreLog ("SANDBOX still starting: " + description.name);
+        *launch = std::move (starting);
+        return result;
+    }
+    starting->waitFor (-1); // without a slot to wait in, as long as it takes
+    auto created = starting->take();
     result.instance = std::move (created.instance);
     result.notice = created.notice;
     if (result.instance == nullptr)
@@ -31,9 +55,11 @@ PluginLoader::Result SlotAssembler::load (const juce::PluginDescription& descrip
     return result;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> SlotAssembler::createInstance (const juce::PluginDescription& description, bool sandboxed)
+std::unique_ptr<juce::AudioPluginInstance> SlotAssembler::createInstance (const juce::PluginDescription& description, bool sandboxed,
+                                                                          const juce::MemoryBlock& state,
+                                                                          std::shared_ptr<SandboxLaunch>* launch)
 {
-    auto result = load (description, sandboxed);
+    auto result = load (description, sandboxed, state, launch);
     if (result.notice.isNotEmpty())
         ctx.report.pendingNotice = result.notice;
     ctx.report.lastLoadError = result.error;
@@ -156,7 +182,8 @@ int SlotAssembler::reviveMissingSlots (bool ignorePauses)
 bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
 {
     auto& slot = ctx.chain.slotAt (index);
-    if (! slot.missing || ! juce::File::isAbsolutePath (slot.pluginPath) || ! juce::File (slot.pluginPath).exists())
+    if (! slot.missing || slot.launch != nullptr || ! juce::File::isAbsolutePath (slot.pluginPath)
+        || ! juce::File (slot.pluginPath).exists())
         return false;
     if (! ignorePauses && slot.reviveFailures > 0 && (juce::int32) (now - slot.nextReviveMs) < 0)
         return false;
@@ -168,20 +195,80 @@ bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
 
     const auto description = candidates[match.chosen];
     // Revival never changes what the editor reports about the last load.
-    auto result = load (description, slot.sandboxed);
+    juce::MemoryBlock state;
+    if (! Base64Block::decode (slot.savedPluginState, state))
+        state.reset();
+    std::shared_ptr<SandboxLaunch> launch;
+    auto result = load (description, slot.sandboxed, state, &launch);
+    if (launch != nullptr)
+    {
+        const juce::ScopedLock sl (ctx.chain.getChainLock());
+        slot.launch = std::move (launch);
+        return false;
+    }
     if (result.instance == nullptr)
     {
         notePause (slot, now);
         return false;
     }
 
-    juce::MemoryBlock state;
-    if (Base64Block::decode (slot.savedPluginState, state))
-        result.instance->setStateInformation (state.getData(), (int) state.getSize());
-
     result.instance->addListener (&ctx.listener);
     slot.reviveFailures = 0;
     ctx.chain.adoptInstance (index, std::move (result.instance), description);
     DiagnosticLog::appendChainRestoreLog ("REVIVE " + slot.pluginPath + " -> " + description.name);
     return true;
+}
+
+int SlotAssembler::adoptLaunchedSandboxes()
+{
+    int adopted = 0;
+    for (int i = 0; i < ctx.chain.size(); ++i)
+    {
+        auto& slot = ctx.chain.slotAt (i);
+        if (slot.launch == nullptr || ! slot.launch->isDone())
+            continue;
+        std::shared_ptr<SandboxLaunch> launch;
+        {
+            const juce::ScopedLock sl (ctx.chain.getChainLock());
+            launch = std::move (slot.launch);
+        }
+        auto created = launch->take();
+        const auto& description = launch->getDescription();
+        if (created.instance == nullptr)
+        {
+            DiagnosticLog::appendChainRestoreLog ("SANDBOX failed: " + created.error + " | " + description.name);
+            if (slot.instance == nullptr)
+            {
+                const juce::ScopedLock sl (ctx.chain.getChainLock());
+                slot.sandboxEnded = created.ended;
+                notePause (slot, juce::Time::getMillisecondCounter());
+            }
+            continue;
+        }
+        // Prepared for the settings of its start: the host may have changed them since.
+        const auto now = ctx.loadSettings();
+        if (now.sampleRate != launch->getSettings().sampleRate || now.blockSize != launch->getSettings().blockSize)
+            created.instance->prepareToPlay (now.sampleRate, now.blockSize);
+        created.instance->addListener (&ctx.listener);
+        if (slot.instance == nullptr)
+        {
+            {
+                const juce::ScopedLock sl (ctx.chain.getChainLock());
+                slot.sandboxEnded = false;
+                slot.reviveFailures = 0;
+            }
+            ctx.chain.adoptInstance (i, std::move (created.instance), description);
+        }
+        else
+        {
+            ChainSlot old;
+            old.instance = ctx.chain.replaceInstance (i, std::move (created.instance), true);
+            disposeSlot (old);
+        }
+        DiagnosticLog::appendChainRestoreLog ("SANDBOX ready: " + description.name);
+        ++adopted;
+    }
+    if (adopted > 0)
+        ctx.updateLatency();
+    return adopted;
 }

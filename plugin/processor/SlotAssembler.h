@@ -10,7 +10,9 @@
 /** Puts plug-ins into the chain: a picked description, an already created instance, the
     inserts of an imported chain, a complete slot from a restore, and the plug-ins of
     placeholders once they become available (with a growing pause after each failure).
-    Each new instance gets the processor as its listener exactly once.
+    Each new instance gets the processor as its listener exactly once. A sandboxed instance
+    that does not start within the wait SandboxWaitScope allows goes on starting without the
+    message thread: the slot keeps its launch and takes the instance when it is ready.
     Message thread (restores are moved there); the chain's locks are taken by ChainModel. */
 class SlotAssembler
 {
@@ -33,6 +35,7 @@ public:
     static constexpr juce::uint32 firstRevivePauseMs = 2000;
 
     explicit SlotAssembler (Context context);
+    ~SlotAssembler();
 
     /** Loads and appends a fully wet slot; false with report.lastLoadError set. */
     bool addPluginToChain (const juce::PluginDescription& description);
@@ -52,9 +55,14 @@ public:
         report's notice and error follow it. Without the sandbox program the plug-in runs here
         and the notice says why. */
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description,
-                                                               bool sandboxed = false);
-    /** The same without touching the report. */
-    PluginLoader::Result load (const juce::PluginDescription& description, bool sandboxed);
+                                                               bool sandboxed = false, const juce::MemoryBlock& state = {},
+                                                               std::shared_ptr<SandboxLaunch>* launch = nullptr);
+    /** The same without touching the report. With state (when not empty) in place. A sandbox
+        still starting after the wait goes to launch (no instance, no error). */
+    PluginLoader::Result load (const juce::PluginDescription& description, bool sandboxed, const juce::MemoryBlock& state = {},
+                               std::shared_ptr<SandboxLaunch>* launch = nullptr);
+    /** Gives slots whose sandbox has started their instance; how many. */
+    int adoptLaunchedSandboxes();
     /** A complete slot made ready to join the chain: the chain's rate, the processor listening. */
     void readySlot (ChainSlot& slot);
     /** Appends a complete slot (instance or placeholder), its settings already in place. */
@@ -68,6 +76,7 @@ public:
 
 private:
     Context ctx;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     bool reviveSlot (int index, juce::uint32 now, bool ignorePauses);
     static void notePause (ChainSlot& slot, juce::uint32 now);

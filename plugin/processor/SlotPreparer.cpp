@@ -1,5 +1,7 @@
 #include "SlotPreparer.h"
 
+#include "plugin/sandbox/SandboxWaitScope.h"
+
 SlotPreparer::SlotPreparer (ChainModel& c, std::function<void (ChainSlot&)> ready, std::function<void()> late)
     : chain (c), slotReady (std::move (ready)), preparedLate (std::move (late))
 {
@@ -53,6 +55,8 @@ bool SlotPreparer::prepareAll (double sampleRate, int blockSize)
 
 void SlotPreparer::prepareOnMessageThread (int forEpoch, double sampleRate, int blockSize)
 {
+    // Sandboxes slow to prepare together hold the message thread one wait; they come later.
+    const SandboxWaitScope oneWait;
     for (int i = 0; i < chain.size(); ++i)
         if (! prepareSlot (i, forEpoch, sampleRate, blockSize))
             return;

@@ -412,10 +412,17 @@ bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
     juce::MemoryBlock state;
     current->getStateInformation (state);
     report.pendingNotice.clear();
-    auto instance = assembler.createInstance (description, sandboxed);
+    std::shared_ptr<SandboxLaunch> launch;
+    auto instance = assembler.createInstance (description, sandboxed, state, &launch);
+    if (launch != nullptr)
+    {
+        // The plug-in plays on here until its sandbox is ready.
+        const juce::ScopedLock sl (getCallbackLock());
+        chain.slotAt (index).launch = std::move (launch);
+        return true;
+    }
     if (instance == nullptr)
         return false;
-    instance->setStateInformation (state.getData(), (int) state.getSize());
     instance->addListener (this);
 
     endLearningFor (index);
@@ -435,7 +442,20 @@ SandboxedPluginInstance* VintaroAudioProcessor::getSlotSandbox (int index) const
 bool VintaroAudioProcessor::isSlotCrashed (int index) const
 {
     auto* sandbox = getSlotSandbox (index);
-    return sandbox != nullptr && sandbox->isCrashed();
+    if (sandbox == nullptr)
+        return chain.isValidIndex (index) && chain.slotAt (index).instance == nullptr && chain.slotAt (index).sandboxEnded
+            && chain.slotAt (index).launch == nullptr;
+    return sandbox->isCrashed();
+}
+
+bool VintaroAudioProcessor::isSlotLoading (int index) const
+{
+    if (! chain.isValidIndex (index))
+        return false;
+    if (chain.slotAt (index).launch != nullptr)
+        return true;
+    auto* sandbox = getSlotSandbox (index);
+    return sandbox != nullptr && sandbox->isLoading();
 }
 
 bool VintaroAudioProcessor::isSlotTooSlow (int index) const

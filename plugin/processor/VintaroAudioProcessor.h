@@ -137,6 +137,9 @@ public:
     SandboxedPluginInstance* getSlotSandbox (int index) const;
     /** Whether the slot's sandbox went down (crash or hang); the slot plays its input. */
     bool isSlotCrashed (int index) const;
+    /** The slot's sandbox is starting, preparing or taking a state: the slot plays dry (or
+        its plug-in in the host) until it is ready. */
+    bool isSlotLoading (int index) const;
     /** Whether the slot's sandbox is alive but misses too many blocks (the slot plays mostly dry). */
     bool isSlotTooSlow (int index) const;
     /** Whether the slot's sandbox holds a state larger than its pipe carries: saves keep the

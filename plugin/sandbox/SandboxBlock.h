@@ -19,7 +19,7 @@
 namespace SandboxBlock
 {
 constexpr std::uint32_t magic = 0x56534231; // "VSB1"
-constexpr std::uint32_t version = 3;
+constexpr std::uint32_t version = 4;
 constexpr int maxChannels = 8;
 /** Longer host blocks are sent in pieces of this size. */
 constexpr int maxSamples = 8192;
@@ -69,6 +69,7 @@ struct Header
     std::atomic<std::uint32_t> requestSeq; ///< written by the host; the sandbox waits on it
     std::atomic<std::uint32_t> replySeq;   ///< written by the sandbox; the host waits on it
     std::atomic<std::uint32_t> heartbeat;  ///< raised by the sandbox's audio thread while idle
+    std::atomic<std::uint32_t> messageBeat; ///< raised by the sandbox's message thread while it runs its loop
 
     // Reply: written by the sandbox before replySeq.
     std::uint32_t replyFlags;

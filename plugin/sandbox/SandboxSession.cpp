@@ -3,6 +3,7 @@
 #include "ProcessIdentity.h"
 #include "SandboxBlockCodec.h"
 #include "SandboxWaitBudget.h"
+#include "SandboxWaitScope.h"
 
 #include <chrono>
 #include <cmath>
@@ -55,8 +56,9 @@ bool copyIfPlausible (float* destination, const float* source, int numSamples, f
 }
 } // namespace
 
-/** Declares the session down when its process ends, or when a block stays unanswered too
-    long while the host keeps sending (a plug-in stuck in processing). */
+/** Declares the session down when its process ends, when a block stays unanswered too long
+    while the host keeps sending (a plug-in stuck in processing), or when the sandbox's message
+    thread stops beating (a plug-in stuck in loading, preparing, a state or its own work). */
 class SandboxSession::Watchdog : public juce::Thread
 {
 public:
@@ -66,11 +68,17 @@ public:
     void run() override
     {
         std::uint32_t lastReply = session.block->header.replySeq.load();
-        auto lastProgressMs = juce::Time::getMillisecondCounter();
+        std::uint32_t lastBeat = session.block->header.messageBeat.load();
+        auto lastProgressMs = juce::Time::getMillisecondCounter(), lastBeatMs = lastProgressMs;
         while (! threadShouldExit() && ! session.isDown())
         {
             wait (20);
             const auto now = juce::Time::getMillisecondCounter();
+            if (const auto beat = session.block->header.messageBeat.load (std::memory_order_acquire); beat != lastBeat)
+            {
+                lastBeat = beat;
+                lastBeatMs = now;
+            }
             const auto reply = session.block->header.replySeq.load (std::memory_order_acquire);
             const auto sent = session.sentSeq.load (std::memory_order_acquire);
             // Progress is an answer to a block sent after the last one answered: a number the
@@ -85,8 +93,11 @@ public:
                 lastProgressMs = now;
             }
             const auto limit = (juce::uint32) (offline ? offlineHangTimeoutMs : hangTimeoutMs);
-            // Asked by id: the pipe's ping thread is the one that asks the process object.
-            if (! ProcessIdentity::isRunning (session.processId) || now - lastProgressMs > limit)
+            // Asked by id: the pipe's ping thread is the one that asks the process object (and
+            // notices a sandbox that ends before it has named itself).
+            const int pid = session.processId.load();
+            if ((pid != 0 && ! ProcessIdentity::isRunning (pid)) || now - lastProgressMs > limit
+                || now - lastBeatMs > (juce::uint32) messageHangTimeoutMs)
             {
                 session.markDown();
                 return;
@@ -116,8 +127,9 @@ SandboxSession::~SandboxSession()
         connection->stop (alreadyEnded);
         connection.reset();
     }
-    // A sandbox told to quit has gone within moments; one stuck in its plug-in is ended.
-    for (int i = 0; i < 30 && child.isRunning(); ++i)
+    // A sandbox told to quit has gone within moments; one stuck in its plug-in is ended (one
+    // known to be behind at once: nobody waits for a hung sandbox).
+    for (int i = 0; i < 30 && child.isRunning() && ! isBehind(); ++i)
         juce::Thread::sleep (10);
     if (child.isRunning())
         child.kill();
@@ -128,29 +140,45 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
                                                        const PluginLoader::Settings& settings, LoadedPlugin& loaded,
                                                        juce::String& error)
 {
+    auto session = launch (program, error);
+    if (session == nullptr || ! session->load (description, settings, loaded, error))
+        return nullptr;
+    return session;
+}
+
+std::unique_ptr<SandboxSession> SandboxSession::launch (const juce::File& program, juce::String& error)
+{
     std::unique_ptr<SandboxSession> session (new SandboxSession());
     if (! session->createBlock())
     {
         error = "shared block unavailable";
         return nullptr;
     }
-    if (! session->launch (program, error))
+    if (! session->startProgram (program, error))
         return nullptr;
+    // Watching from the start: a plug-in may hang while it loads.
+    session->watchdog = std::make_unique<Watchdog> (*session);
+    return session;
+}
 
+bool SandboxSession::load (const juce::PluginDescription& description, const PluginLoader::Settings& settings,
+                           LoadedPlugin& loaded, juce::String& error)
+{
+    offlineMode = settings.nonRealtime;
     SandboxPayloadWriter out;
     out.writeString (description.createXml()->toString())
         .writeDouble (settings.sampleRate)
         .writeInt (juce::jlimit (1, maxSamples, settings.blockSize))
         .writeBool (settings.monoProcessing)
         .writeBool (settings.nonRealtime)
-        .writeString (session->memory.getPeerName())
-        .writeString (session->requestSignalName)
-        .writeString (session->replySignalName);
-    const auto answer = session->request (Kind::load, out.take(), longRequestTimeoutMs, true);
+        .writeString (memory.getPeerName())
+        .writeString (requestSignalName)
+        .writeString (replySignalName);
+    const auto answer = request (Kind::load, out.take(), SandboxWaitScope::allowedWaitMs());
     if (! answer.has_value())
     {
-        error = "sandbox did not answer";
-        return nullptr;
+        error = isDown() ? "sandbox ended while loading" : "sandbox did not answer";
+        return false;
     }
 
     SandboxPayloadReader in (*answer);
@@ -160,27 +188,25 @@ std::unique_ptr<SandboxSession> SandboxSession::start (const juce::File& program
     {
         if (error.isEmpty() || ! in.ok())
             error = "sandbox refused the plug-in";
-        return nullptr;
+        return false;
     }
     if (! readLoaded (in, loaded))
     {
         error = "sandbox answered nonsense";
-        return nullptr;
+        return false;
     }
     // The id is the sandbox's word: it must name a child of this process before anything acts on it.
     if (! ProcessIdentity::isChildOfThisProcess (loaded.processId))
     {
         error = "sandbox named a process that is not its own";
-        return nullptr;
+        return false;
     }
-    session->processId = loaded.processId;
-    session->pluginChannels = juce::jmax (loaded.numInputs, loaded.numOutputs);
+    processId = loaded.processId;
+    pluginChannels = juce::jmax (loaded.numInputs, loaded.numOutputs);
     // Both processes have the block mapped: nothing else may open it from here on.
-    session->memory.unlinkName();
+    memory.unlinkName();
     ProcessIdentity::tieToThisProcess (loaded.processId);
-    session->offlineMode = settings.nonRealtime;
-    session->watchdog = std::make_unique<Watchdog> (*session);
-    return session;
+    return true;
 }
 
 bool SandboxSession::createBlock()
@@ -199,7 +225,7 @@ bool SandboxSession::createBlock()
         && replySignal.open (block->header.replySeq, replySignalName, true);
 }
 
-bool SandboxSession::launch (const juce::File& program, juce::String& error)
+bool SandboxSession::startProgram (const juce::File& program, juce::String& error)
 {
     const auto pipeName = pipeFolder.isValid() ? pipeFolder.makePipeName() : juce::String();
     if (pipeName.isEmpty() || ! program.existsAsFile())
@@ -262,32 +288,38 @@ bool SandboxSession::readLoaded (SandboxPayloadReader& in, LoadedPlugin& p)
 }
 
 //============================================================================== control pipe
-std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::MemoryBlock payload, int timeoutMs, bool endOnTimeout)
+std::optional<juce::MemoryBlock> SandboxSession::request (Kind kind, juce::MemoryBlock payload, int waitMs, LateHandler onLate)
 {
-    const std::lock_guard<std::mutex> one (requestLock);
     if (isDown() || connection == nullptr)
         return std::nullopt;
 
+    auto pending = std::make_shared<PendingReply>();
     juce::uint32 id;
     {
         const std::lock_guard<std::mutex> lock (replyLock);
-        id = awaitedId = nextRequestId++;
-        reply.reset();
+        id = nextRequestId++;
+        pendingReplies[id] = pending;
     }
+    // Behind with an earlier request, the sandbox answers this one only after that one.
+    const bool behind = isBehind();
     if (! connection->sendMessage (SandboxMessage { kind, id, std::move (payload) }.toBlock()))
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+        pendingReplies.erase (id);
         return std::nullopt;
+    }
 
     std::unique_lock<std::mutex> lock (replyLock);
-    const bool answered = replyArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs),
-                                                 [this] { return reply.has_value() || isDown(); });
-    awaitedId = 0;
-    if (reply.has_value())
-        return std::move (reply);
-    lock.unlock();
-    // A sandbox whose message thread does not answer in the longest time a plug-in may take
-    // is stuck in it.
-    if (! answered && endOnTimeout)
-        markDown();
+    replyArrived.wait_for (lock, std::chrono::milliseconds (behind ? 0 : juce::jmax (0, waitMs)),
+                           [&] { return pending->payload.has_value() || isDown(); });
+    if (pending->payload.has_value() || isDown())
+    {
+        pendingReplies.erase (id);
+        return std::move (pending->payload);
+    }
+    pending->late = true;
+    pending->onLate = std::move (onLate);
+    ++lateRequests;
     return std::nullopt;
 }
 
@@ -309,14 +341,26 @@ void SandboxSession::handleMessage (const juce::MemoryBlock& bytes)
             dispatchNotice (*message, *l);
         return;
     }
+    LateHandler onLate;
     {
         const std::lock_guard<std::mutex> lock (replyLock);
-        // Only the answer being waited for counts; anything else is dropped.
-        if (message->id == 0 || message->id != awaitedId || reply.has_value())
+        // Only answers to requests made count, once each; anything else is dropped.
+        const auto found = pendingReplies.find (message->id);
+        if (message->id == 0 || found == pendingReplies.end() || found->second->payload.has_value())
             return;
-        reply = std::move (message->payload);
+        auto pending = found->second;
+        if (! pending->late)
+        {
+            pending->payload = std::move (message->payload);
+            replyArrived.notify_all();
+            return;
+        }
+        pendingReplies.erase (found);
+        --lateRequests;
+        onLate = std::move (pending->onLate);
     }
-    replyArrived.notify_all();
+    if (onLate)
+        onLate (message->payload);
 }
 
 void SandboxSession::dispatchNotice (const SandboxMessage& message, Listener& l)
@@ -366,9 +410,12 @@ void SandboxSession::markDown()
 {
     down = true;
     {
-        // Taken and released so a request between its check of `down` and its wait cannot
-        // miss the wake-up below.
+        // Taken so a request between its check of `down` and its wait cannot miss the wake-up
+        // below; late answers will never come now.
         const std::lock_guard<std::mutex> lock (replyLock);
+        for (auto it = pendingReplies.begin(); it != pendingReplies.end();)
+            it = it->second->late ? pendingReplies.erase (it) : std::next (it);
+        lateRequests = 0;
     }
     replyArrived.notify_all();
     if (downReported.exchange (true))
@@ -378,28 +425,39 @@ void SandboxSession::markDown()
         l->sandboxDown();
 }
 
-std::optional<int> SandboxSession::prepare (double sampleRate, int blockSize, bool offline)
+std::optional<int> SandboxSession::prepare (double sampleRate, int blockSize, bool offline, int waitMs,
+                                           std::function<void (int)> lateLatency)
 {
     offlineMode = offline;
+    const auto readLatency = [] (const juce::MemoryBlock& answer) -> std::optional<int> {
+        SandboxPayloadReader in (answer);
+        const int latency = in.readInt();
+        return in.ok() ? std::optional<int> (latency) : std::nullopt;
+    };
     auto answer = request (Kind::prepare,
                            SandboxPayloadWriter().writeDouble (sampleRate).writeInt (juce::jlimit (1, maxSamples, blockSize)).writeBool (offline).take(),
-                           longRequestTimeoutMs, true);
-    if (! answer.has_value())
-        return std::nullopt;
-    SandboxPayloadReader in (*answer);
-    const int latency = in.readInt();
-    return in.ok() ? std::optional<int> (latency) : std::nullopt;
+                           waitMs, [readLatency, lateLatency] (const juce::MemoryBlock& late) {
+                               if (const auto latency = readLatency (late); latency.has_value() && lateLatency)
+                                   lateLatency (*latency);
+                           });
+    return answer.has_value() ? readLatency (*answer) : std::nullopt;
 }
 
 void SandboxSession::release()
 {
-    request (Kind::release, {}, requestTimeoutMs, false);
+    // As a notice: its answer, numbered 0, is dropped, and nothing waits for it.
+    notify (Kind::release, {});
 }
 
-std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge)
+std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge, int waitMs, std::function<void (const juce::MemoryBlock&)> lateState)
 {
     tooLarge = false;
-    auto answer = request (Kind::getState, {}, requestTimeoutMs, false);
+    auto answer = request (Kind::getState, {}, waitMs, [lateState] (const juce::MemoryBlock& late) {
+        SandboxPayloadReader in (late);
+        const auto state = in.readState();
+        if (in.ok() && state.has_value() && lateState)
+            lateState (*state);
+    });
     if (! answer.has_value())
         return std::nullopt;
     SandboxPayloadReader in (*answer);
@@ -410,9 +468,14 @@ std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge)
     return state;
 }
 
-bool SandboxSession::setState (const juce::MemoryBlock& state)
+bool SandboxSession::setState (const juce::MemoryBlock& state, int waitMs, std::function<void()> lateDone)
 {
-    return request (Kind::setState, SandboxPayloadWriter().writeBlock (state).take(), longRequestTimeoutMs, true).has_value();
+    return request (Kind::setState, SandboxPayloadWriter().writeBlock (state).take(), waitMs,
+                    [lateDone] (const juce::MemoryBlock&) {
+                        if (lateDone)
+                            lateDone();
+                    })
+        .has_value();
 }
 
 void SandboxSession::setParameter (int index, float value)

@@ -11,16 +11,21 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 /** One sandbox process running one slot's plug-in: the process, its control pipe, the shared
-    block and the watchdog that declares it down when it ends, loses the pipe or stops
-    answering blocks.
+    block and the watchdog that declares it down when it ends, loses the pipe, stops answering
+    blocks or its message thread stops coming back to its loop.
+
+    A request waits for its answer only as long as it is given (SandboxWaitScope): one that
+    does not come in time is left to arrive later, and its handler then runs on the pipe's
+    thread. The sandbox answers in order, so while one is late the next ones do not wait.
 
     Threads: process runs on the audio thread; the requests (prepare, state, …) on the message
-    thread or the host's thread, one at a time; the listener is called from the pipe's thread
-    or the watchdog, never the audio thread.
-    Locks: requestLock keeps requests one at a time; replyLock guards the awaited reply. */
+    thread or the thread starting the sandbox; the listener and late handlers are called from
+    the pipe's thread or the watchdog, never the audio thread.
+    Locks: replyLock guards the requests waiting for answers. */
 class SandboxSession
 {
 public:
@@ -64,11 +69,9 @@ public:
 
     /** How long the sandbox may take to connect. */
     static constexpr int startTimeoutMs = 10000;
-    /** Loading, preparing and restoring a state: large plug-ins take long, and a dialog of the
-        plug-in may hold its message thread; a real hang is the watchdog's to find. */
-    static constexpr int longRequestTimeoutMs = 60000;
-    /** Saving a state and releasing; running over ends nothing (the kept state answers). */
-    static constexpr int requestTimeoutMs = 5000;
+    /** A sandbox whose message thread has not come back to its loop for this long is hung (a
+        plug-in that deadlocks or waits for good); a modal dialog of the plug-in runs the loop. */
+    static constexpr int messageHangTimeoutMs = 20000;
     /** A block unanswered this long counts as a hang; offline, offlineHangTimeoutMs. */
     static constexpr int hangTimeoutMs = 1500;
     static constexpr int offlineHangTimeoutMs = hangTimeoutMs * 5;
@@ -79,6 +82,11 @@ public:
     static std::unique_ptr<SandboxSession> start (const juce::File& program, const juce::PluginDescription& description,
                                                   const PluginLoader::Settings& settings, LoadedPlugin& loaded,
                                                   juce::String& error);
+    /** The first half of start: the program running and connected, the watchdog on. */
+    static std::unique_ptr<SandboxSession> launch (const juce::File& program, juce::String& error);
+    /** The second half: loads the plug-in; false with error set when it does not load. */
+    bool load (const juce::PluginDescription& description, const PluginLoader::Settings& settings, LoadedPlugin& loaded,
+               juce::String& error);
     /** Notices before this are dropped, except that the session went down. */
     void setListener (Listener* newListener);
     ~SandboxSession();
@@ -94,12 +102,19 @@ public:
                       std::int64_t spinMicros, std::int64_t waitMicros);
 
     //============================================================================== requests
-    std::optional<int> prepare (double sampleRate, int blockSize, bool offline);
+    /** Each waits up to waitMs; an answer that comes later goes to its late handler. */
+    std::optional<int> prepare (double sampleRate, int blockSize, bool offline, int waitMs,
+                                std::function<void (int latency)> lateLatency = {});
+    /** Sent without waiting: the sandbox answers it before any later request. */
     void release();
-    /** The plug-in's state; none when it does not come, tooLarge set when the sandbox said
-        it is over SandboxMessage::maxStateBytes. */
-    std::optional<juce::MemoryBlock> getState (bool& tooLarge);
-    bool setState (const juce::MemoryBlock& state);
+    /** The plug-in's state; none when it does not come in time, tooLarge set when the sandbox
+        said it is over SandboxMessage::maxStateBytes. A late one goes to lateState. */
+    std::optional<juce::MemoryBlock> getState (bool& tooLarge, int waitMs,
+                                               std::function<void (const juce::MemoryBlock&)> lateState = {});
+    /** Whether the sandbox took the state within waitMs; lateDone runs when it does later. */
+    bool setState (const juce::MemoryBlock& state, int waitMs, std::function<void()> lateDone = {});
+    /** Some request's answer is overdue: the sandbox's message thread is still busy with it. */
+    bool isBehind() const noexcept { return lateRequests.load() > 0; }
     void setParameter (int index, float value);
     void showEditor (bool show);
 
@@ -111,7 +126,7 @@ public:
     bool isDown() const noexcept { return down.load(); }
     /** Ends the process and reports it down (once). Any thread but the audio thread. */
     void markDown();
-    int getProcessId() const noexcept { return processId; }
+    int getProcessId() const noexcept { return processId.load(); }
     juce::String getMemoryName() const { return memoryName; }
 
 private:
@@ -127,7 +142,7 @@ private:
     SandboxSignal requestSignal, replySignal;
     SandboxBlock::Layout* block = nullptr;
     juce::String memoryName, requestSignalName, replySignalName;
-    int processId = 0;
+    std::atomic<int> processId { 0 }; ///< 0 until the sandbox has named itself
     int pluginChannels = 0; ///< the larger of the plug-in's inputs and outputs
     std::unique_ptr<Watchdog> watchdog;
 
@@ -136,17 +151,26 @@ private:
     std::atomic<std::uint32_t> sentSeq { 0 };
     std::atomic<bool> offlineMode { false };
 
-    std::mutex requestLock;
+    using LateHandler = std::function<void (const juce::MemoryBlock&)>;
+    struct PendingReply
+    {
+        std::optional<juce::MemoryBlock> payload;
+        bool late = false; ///< nobody waits any more: the answer goes to onLate
+        LateHandler onLate;
+    };
+
     std::mutex replyLock;
     std::condition_variable replyArrived;
-    juce::uint32 nextRequestId = 1, awaitedId = 0;
-    std::optional<juce::MemoryBlock> reply;
+    juce::uint32 nextRequestId = 1;
+    std::map<juce::uint32, std::shared_ptr<PendingReply>> pendingReplies;
+    std::atomic<int> lateRequests { 0 };
 
-    bool launch (const juce::File& program, juce::String& error);
+    bool startProgram (const juce::File& program, juce::String& error);
     bool createBlock();
-    /** Waits up to timeoutMs for the answer; running over ends the sandbox when endOnTimeout. */
-    std::optional<juce::MemoryBlock> request (SandboxMessage::Kind kind, juce::MemoryBlock payload, int timeoutMs,
-                                              bool endOnTimeout);
+    /** Waits up to waitMs for the answer (not at all while another is late); a later answer
+        goes to onLate. */
+    std::optional<juce::MemoryBlock> request (SandboxMessage::Kind kind, juce::MemoryBlock payload, int waitMs,
+                                              LateHandler onLate = {});
     void notify (SandboxMessage::Kind kind, juce::MemoryBlock payload);
     void handleMessage (const juce::MemoryBlock& bytes);
     bool waitForAnswer (std::uint32_t seq, std::int64_t spinMicros, std::int64_t waitMicros, bool offline);

@@ -1,5 +1,6 @@
 #include "SandboxedPluginInstance.h"
 
+#include "SandboxWaitScope.h"
 #include "plugin/hosting/PlayPosition.h"
 
 namespace
@@ -34,13 +35,26 @@ juce::AudioProcessor::BusesProperties SandboxedPluginInstance::busesFor (const S
 }
 
 SandboxedPluginInstance::Created SandboxedPluginInstance::create (const juce::File& program, const juce::PluginDescription& description,
-                                                                  const PluginLoader::Settings& settings)
+                                                                  const PluginLoader::Settings& settings, const juce::MemoryBlock& state,
+                                                                  const std::function<void (SandboxSession*)>& started)
 {
     Created result;
     SandboxSession::LoadedPlugin loaded;
-    auto session = SandboxSession::start (program, description, settings, loaded, result.error);
+    auto session = SandboxSession::launch (program, result.error);
     if (session == nullptr)
         return result;
+    // Told before the session (or the instance holding it) can go.
+    struct Announce
+    {
+        const std::function<void (SandboxSession*)>& to;
+        Announce (const std::function<void (SandboxSession*)>& f, SandboxSession& s) : to (f) { if (to) to (&s); }
+        ~Announce() { if (to) to (nullptr); }
+    } announce (started, *session);
+    if (! session->load (description, settings, loaded, result.error))
+    {
+        result.ended = session->isDown();
+        return result;
+    }
 
     result.notice = loaded.notice;
     result.instance.reset (new SandboxedPluginInstance (program, description, settings, loaded));
@@ -48,7 +62,17 @@ SandboxedPluginInstance::Created SandboxedPluginInstance::create (const juce::Fi
     instance.session = std::move (session);
     instance.session->setListener (&instance);
     instance.setNonRealtime (settings.nonRealtime);
+    if (state.getSize() > 0)
+        instance.setStateInformation (state.getData(), (int) state.getSize());
     instance.prepareToPlay (settings.sampleRate, settings.blockSize);
+    if (instance.isCrashed())
+    {
+        result.ended = true;
+        result.error = "sandbox ended while starting";
+        if (started)
+            started (nullptr);
+        result.instance.reset();
+    }
     return result;
 }
 
@@ -98,8 +122,10 @@ void SandboxedPluginInstance::prepareToPlay (double newSampleRate, int maximumBl
     prepared = true;
     if (session != nullptr)
     {
-        if (const auto latency = session->prepare (newSampleRate, maximumBlockSize, isNonRealtime()))
-            sandboxLatencyChanged (*latency);
+        const auto onLatency = [this] (int latency) { sandboxLatencyChanged (latency); };
+        if (const auto latency = session->prepare (newSampleRate, maximumBlockSize, isNonRealtime(),
+                                                   SandboxWaitScope::allowedWaitMs(), onLatency))
+            onLatency (*latency);
         noteIfDown();
     }
 }
@@ -160,9 +186,13 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
     const int latency = fallbackLatency.load();
 
     auto result = SandboxSession::Exchange::down;
+    bool behind = false;
     {
         const juce::SpinLock::ScopedTryLockType lock (sessionLock);
-        if (lock.isLocked() && session != nullptr && ! crashed.load())
+        // A sandbox still busy with a preparation or a state is not asked: it would answer
+        // with the plug-in half ready.
+        behind = lock.isLocked() && session != nullptr && session->isBehind();
+        if (lock.isLocked() && session != nullptr && ! crashed.load() && ! behind)
         {
             const bool offline = isNonRealtime();
             // Bounded even if the host never told the rate.
@@ -176,6 +206,11 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& piece, juc
         }
     }
 
+    if (behind)
+    {
+        fallback.replaceWithDry (piece, latency);
+        return;
+    }
     countPace (piece.getNumSamples(), result == SandboxSession::Exchange::missed);
     if (result == SandboxSession::Exchange::answered)
     {
@@ -226,7 +261,12 @@ void SandboxedPluginInstance::getStateInformation (juce::MemoryBlock& destinatio
         if (session != nullptr && ! crashed.load() && ! keptStateUnsent)
         {
             bool tooLarge = false;
-            if (auto state = session->getState (tooLarge))
+            // Too late for this save, the state still replaces the kept one when it comes.
+            const auto keepLate = [this] (const juce::MemoryBlock& late) {
+                if (statesInFlight.load() == 0 && ! keptStateUnsent.load())
+                    keep (late);
+            };
+            if (auto state = session->getState (tooLarge, SandboxWaitScope::allowedWaitMs(), keepLate))
             {
                 stateTooLarge = false;
                 keep (*state);
@@ -258,7 +298,17 @@ bool SandboxedPluginInstance::sendState (SandboxSession& target, const juce::Mem
     const bool tooLarge = state.getSize() > SandboxMessage::maxStateBytes;
     keptStateUnsent = tooLarge;
     stateTooLarge = tooLarge;
-    return tooLarge || target.setState (state);
+    if (tooLarge)
+        return true;
+    ++statesInFlight;
+    const auto taken = [this] { --statesInFlight; };
+    if (target.setState (state, SandboxWaitScope::allowedWaitMs(), taken))
+    {
+        taken();
+        return true;
+    }
+    // Late (it arrives when the sandbox is done) or lost with a sandbox that went down.
+    return ! target.isDown();
 }
 
 void SandboxedPluginInstance::noteIfDown()
@@ -278,6 +328,8 @@ bool SandboxedPluginInstance::reload()
     if (started == nullptr)
         return false;
 
+    // States the old sandbox never took do not hold back the new one's notices.
+    statesInFlight = 0;
     if (const auto state = getKeptState(); state.getSize() > 0)
         sendState (*started, state);
     // Parameters travel apart from the state: those that moved after it was kept go after it.
@@ -285,7 +337,9 @@ bool SandboxedPluginInstance::reload()
         if (parameters[i]->hasMovedSinceKeptState())
             started->setParameter ((int) i, parameters[i]->getValue());
     if (prepared)
-        if (const auto latency = started->prepare (settings.sampleRate, settings.blockSize, isNonRealtime()))
+        if (const auto latency = started->prepare (settings.sampleRate, settings.blockSize, isNonRealtime(),
+                                                   SandboxWaitScope::allowedWaitMs(),
+                                                   [this] (int late) { sandboxLatencyChanged (late); }))
             sandboxLatencyChanged (*latency);
     started->setListener (this);
 
@@ -308,6 +362,12 @@ void SandboxedPluginInstance::showSandboxEditor (bool show)
     if (session != nullptr)
         session->showEditor (show);
     editorOpen = show;
+}
+
+bool SandboxedPluginInstance::isLoading() const
+{
+    const juce::SpinLock::ScopedLockType lock (sessionLock);
+    return session != nullptr && ! crashed.load() && session->isBehind();
 }
 
 int SandboxedPluginInstance::getSandboxProcessId() const
@@ -335,7 +395,7 @@ void SandboxedPluginInstance::sandboxParameterChanged (int index, float value, c
 void SandboxedPluginInstance::sandboxStateChanged (const juce::MemoryBlock& state)
 {
     stateNotices.fetch_add (1, std::memory_order_relaxed);
-    if (keptStateUnsent.load())
+    if (keptStateUnsent.load() || statesInFlight.load() > 0)
         return;
     keep (state);
     stateTooLarge = false;
@@ -387,9 +447,11 @@ void SandboxedPluginInstance::handleAsyncUpdate()
 void SandboxedPluginInstance::timerCallback()
 {
     // The audio thread only sets a flag; the row hears of it from here.
-    if (const bool slow = tooSlow.load(); slow != reportedTooSlow)
+    const bool slow = tooSlow.load(), loading = isLoading();
+    if (slow != reportedTooSlow || loading != reportedLoading)
     {
         reportedTooSlow = slow;
+        reportedLoading = loading;
         if (onSandboxChanged != nullptr)
             onSandboxChanged();
     }

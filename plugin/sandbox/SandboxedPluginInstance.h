@@ -15,7 +15,9 @@
     save, restore and "state changed" notice, because a dead sandbox cannot be asked for it;
     reload starts a fresh sandbox with it. A state larger than the pipe carries never
     replaces the copy: saves answer the last one that came through (or a restored one the
-    sandbox could not be sent) and the slot says so.
+    sandbox could not be sent) and the slot says so. The message thread waits for the sandbox
+    only as SandboxWaitScope allows: a preparation or a state that takes longer arrives when it
+    is done, and meanwhile the slot plays dry and counts as loading.
 
     Threads: processBlock on the audio thread (takes sessionLock only by trying); requests,
     reload and the sandbox editor on the message thread (controlLock); the sandbox's notices
@@ -37,10 +39,15 @@ public:
     {
         std::unique_ptr<SandboxedPluginInstance> instance;
         juce::String error, notice;
+        bool ended = false;
     };
-    /** Starts a sandbox with the plug-in loaded and prepared, or says why not. */
+    /** Starts a sandbox with the plug-in loaded, given the state (when not empty) and prepared,
+        or says why not; ended set when the sandbox was ended meanwhile (it hung or died).
+        started: the session as soon as it runs, so that another thread can end it, and
+        nullptr before it is gone. */
     static Created create (const juce::File& program, const juce::PluginDescription& description,
-                           const PluginLoader::Settings& settings);
+                           const PluginLoader::Settings& settings, const juce::MemoryBlock& state = {},
+                           const std::function<void (SandboxSession*)>& started = {});
 
     ~SandboxedPluginInstance() override;
 
@@ -69,6 +76,8 @@ public:
 
     //============================================================================== the sandbox's side (message thread)
     bool isCrashed() const noexcept { return crashed.load(); }
+    /** A preparation or a state (or a save) is still on its way: the slot plays dry. */
+    bool isLoading() const;
     /** A fresh sandbox with the kept state; false (lastError set) when it does not start. */
     bool reload();
     juce::String getLastError() const { return lastError; }
@@ -122,6 +131,9 @@ private:
         hold it, so the kept copy answers saves and the plug-in's notices do not replace it.
         Written under controlLock, read also on the pipe's thread. */
     std::atomic<bool> keptStateUnsent { false };
+    /** States sent and not yet taken by the sandbox: its notices until then are of the old one. */
+    std::atomic<int> statesInFlight { 0 };
+    bool reportedLoading = false; // timer
     std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 }, faultyBlocks { 0 }, stateNotices { 0 };
     std::atomic<SandboxWaitBudget*> sharedBudget { nullptr };
     SandboxWaitBudget ownBudget;
