@@ -3,6 +3,7 @@
 #include "plugin/common/UiText.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxMemory.h"
+#include "plugin/sandbox/SandboxWaitScope.h"
 #include "support/PeerProcess.h"
 #include "support/StateHelpers.h"
 #include "support/TestSystem.h"
@@ -294,11 +295,18 @@ TEST_F (SandboxedSlotTest, AStateLargerThanThePipeCarriesNeverReplacesTheLastOne
 
 TEST_F (SandboxedSlotTest, RestoringAStateThatTakesLongerThanFiveSecondsKeepsTheSandbox)
 {
-    // Large samplers take this long to load a project's state.
-    const int slot = add ("VintaroTestSlowRestore", { 0.8f, 0.0f, fraction (5500.0f) }, true);
+    // Large samplers take this long to load a project's state: the message thread does not
+    // wait for it, the slot says it is loading and plays on here until its sandbox is ready.
+    const int slot = add ("VintaroTestSlowRestore", { 0.8f, 0.0f, fraction (5500.0f) }, false);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (processor->setSlotSandboxed (slot, true));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) SandboxWaitScope::messageThreadMaxMs + 500u);
+    EXPECT_TRUE (processor->isSlotLoading (slot));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->getSlotSandbox (slot) != nullptr; }, 20000));
     auto* sandbox = processor->getSlotSandbox (slot);
     ASSERT_NE (sandbox, nullptr);
     EXPECT_FALSE (sandbox->isCrashed());
+    EXPECT_FALSE (processor->isSlotLoading (slot));
     processor->setNonRealtime (true);
     EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
 }
@@ -670,4 +678,96 @@ TEST (SandboxFallback, PlaysTheInputDelayedByTheLatencyAndFadesAtEveryChange)
     EXPECT_FALSE (fallback.isPlayingDry());
     EXPECT_LT (std::abs (back.getSample (0, 0) - firstDry), 20.0f);
     EXPECT_EQ (back.getSample (0, block - 1), 1000.0f);
+}
+
+namespace
+{
+/** A chain state: × 1.5 in the host, then plug-ins that hang in their sandboxes while loading,
+    preparing and restoring their (armed) states, then × 0.5 in the host. */
+juce::MemoryBlock stateWithHangingSandboxes (VintaroAudioProcessor& restorer)
+{
+    auto maker = makeTestProcessor();
+    maker->prepareToPlay (sampleRate, blockSize);
+    const auto addHere = [&] (const char* fixture, float first, float second) {
+        EXPECT_TRUE (maker->addPluginToChain (TestPlugins::describe (fixture))) << fixture;
+        auto& instance = *maker->getSlotInstance (maker->getNumSlots() - 1);
+        setPluginParameter (instance, 0, first);
+        if (second > 0.0f)
+            setPluginParameter (instance, 1, second);
+    };
+    addHere ("VintaroTestGain", 0.75f, 0.0f);
+    addHere ("VintaroTestHangInPrepare", 0.5f, 1.0f);
+    addHere ("VintaroTestHangInSetState", 0.5f, 1.0f);
+    addHere ("VintaroTestGain", 0.25f, 0.0f);
+    auto xml = savedState (*maker);
+    // The one that hangs while loading cannot be loaded here: its slot is the prepare one's, renamed.
+    const auto hangInLoad = TestPlugins::describe ("VintaroTestHangInLoad");
+    restorer.getKnownPluginList().addType (hangInLoad);
+    auto* loading = new juce::XmlElement (*xml->getChildElement (1));
+    loading->setAttribute ("pluginPath", hangInLoad.fileOrIdentifier);
+    loading->setAttribute ("pluginUid", hangInLoad.uniqueId);
+    loading->setAttribute ("pluginName", hangInLoad.name);
+    loading->removeAttribute ("slotUid");
+    xml->insertChildElement (loading, 1);
+    for (int i = 1; i <= 3; ++i)
+        xml->getChildElement (i)->setAttribute ("sandboxed", true);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    return state;
+}
+
+juce::uint32 millisTaken (const std::function<void()>& call)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    call();
+    return juce::Time::getMillisecondCounter() - start;
+}
+
+/** What the message thread may wait, and a slice for a busy machine. */
+constexpr juce::uint32 boundMs = SandboxWaitScope::messageThreadMaxMs + 1000;
+} // namespace
+
+TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTheMessageThread)
+{
+    const auto state = stateWithHangingSandboxes (*processor);
+    EXPECT_LT (millisTaken ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); }), boundMs);
+    ASSERT_EQ (processor->getNumSlots(), 5);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE (processor->isSlotLoading (i)) << i;
+
+    // The hanging slots play dry, the others play, every block on time.
+    auto audio = runPacedBlocks (60);
+    EXPECT_NEAR (audio->gains.back(), 0.75f, 1.0e-4f);
+    // Saving and preparing again do not wait for them either; the saved states are the restored ones.
+    std::unique_ptr<juce::XmlElement> saved;
+    EXPECT_LT (millisTaken ([&] { saved = savedState (*processor); }), boundMs);
+    ASSERT_NE (saved, nullptr);
+    const auto original = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ (saved->getChildElement (i)->getStringAttribute ("pluginState"),
+                   original->getChildElement (i)->getStringAttribute ("pluginState")) << i;
+    EXPECT_LT (millisTaken ([&] { processor->prepareToPlay (sampleRate, blockSize); }), boundMs);
+
+    // Their message threads stop beating: each sandbox is ended and its slot shown as crashed.
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        return processor->isSlotCrashed (1) && processor->isSlotCrashed (2) && processor->isSlotCrashed (3);
+    }, SandboxSession::messageHangTimeoutMs + 15000));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE (processor->isSlotLoading (i)) << i;
+    audio = runPacedBlocks (20);
+    EXPECT_NEAR (audio->gains.back(), 0.75f, 1.0e-4f);
+}
+
+TEST_F (SandboxedSlotTest, ClosingWhileSandboxesHangWaitsForNone)
+{
+    const auto state = stateWithHangingSandboxes (*processor);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    // Long enough for every sandbox to be inside its hang.
+    pumpMessagesUntil ([] { return false; }, 1500);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE (processor->isSlotLoading (i)) << i;
+    EXPECT_LT (millisTaken ([&] {
+        processor->releaseResources();
+        processor.reset();
+    }), 1500u);
 }
