@@ -409,6 +409,42 @@ TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
     EXPECT_EQ (a.getSlotCurrentMix (1), 0.0f);
 }
 
+TEST_F (RampChannelTest, SlotsMovedWhileBlocksRunNeverTakeTheirNeighboursCommands)
+{
+    VintaroAudioProcessor a, b;
+    a.prepareToPlay (48000.0, 64);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        armWithInstantFades (a, i);
+    }
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+    // The first slot's entry holds a command to engage, the second's none: a block that ran
+    // between a move and its resync would hand each slot the other's.
+    const int engagedUid = a.getSlotUid (0);
+    b.setRampEngagedByKey (a.getSlotKey (0), true);
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+    ASSERT_TRUE (a.isSlotRampEngaged (0));
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        while (! done.load())
+            processConstant (a, 64, 64, 0.1f, 0.1f);
+    });
+    int wrong = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        a.moveSlot (0, 1);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        const int engaged = a.findSlotByUid (engagedUid);
+        if (! a.isSlotRampEngaged (engaged) || a.isSlotRampEngaged (1 - engaged))
+            ++wrong;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ (wrong, 0);
+}
+
 TEST_F (RampChannelTest, AnotherProcessTakesCommandsThroughTheSharedMemory)
 {
     Peer peer (777001, 5, 8000);
