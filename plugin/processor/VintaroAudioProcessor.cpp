@@ -238,7 +238,12 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
     DiagnosticLog::appendEditorTrace ("setState begin");
     auto root = SessionState::readStateBlock (data, sizeInBytes);
     if (root == nullptr || ! SessionState::isStateRoot (*root))
+    {
+        // The chain stays as it is; an empty one must not replace what the project holds.
+        if (chain.size() == 0)
+            hostState.keepUnread (data, sizeInBytes);
         return;
+    }
     hostParameters.stateArriving();
     hostState.setState (data, sizeInBytes, std::move (root));
 }
