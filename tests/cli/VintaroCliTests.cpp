@@ -563,6 +563,9 @@ TEST_F (VintaroCliTest, NumbersInOptionsAreReadWhole)
         { render, { "--block", "-512" }, "\"-512\"" },
         { render, { "--block", "18446744073709552128" }, "--block must lie between" },
         { render, { "--bits", "24.0" }, "\"24.0\"" },
+        { render, { "--tail", "-1" }, "--tail must lie between 0 and 600" },
+        { render, { "--tail", "1e99999999" }, "--tail must lie between 0 and 600" },
+        { render, { "--tail", "2s" }, "\"2s\"" },
         { render, { "--engage", "1@1.2.3" }, "(N from 1): 1@1.2.3" },
         { render, { "--engage", "1@" }, "(N from 1): 1@" },
         { render, { "--engage", "@1" }, "(N from 1): @1" },
@@ -640,6 +643,7 @@ TEST_F (VintaroCliTest, ScanTakesSeveralFoldersAfterOnePathsOption)
  #include <csignal>
  #include <fcntl.h>
  #include <sys/resource.h>
+ #include <sys/stat.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -739,5 +743,75 @@ TEST_F (VintaroCliTest, RenderThatCannotWriteLeavesNoFileAndTheOldOneUntouched)
     EXPECT_EQ (againCode, 2) << againOutput;
     EXPECT_EQ (existing.loadFileAsString(), "earlier render");
     EXPECT_EQ (files(), before + 1);
+}
+
+TEST_F (VintaroCliTest, CtrlCStopsARenderAndLeavesTheOldFileAndNoOther)
+{
+    // Long enough, in small blocks through several plug-ins, that the render is still running
+    // when the signal comes (over a second even on a fast machine).
+    const auto state = chainState ("sixteen.state", [] (VintaroAudioProcessor& processor) {
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    });
+    const auto in = writeWav ("long.wav", 2, 48000 * 90, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    out.replaceWithText ("earlier render");
+    const auto before = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size();
+
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    const std::string cli = VINTARO_CLI, statePath = state.getFullPathName().toStdString(), inPath = in.getFullPathName().toStdString(),
+                      outPath = out.getFullPathName().toStdString();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2 (pipeEnds[1], STDOUT_FILENO);
+        dup2 (pipeEnds[1], STDERR_FILENO);
+        close (pipeEnds[0]);
+        execl (cli.c_str(), cli.c_str(), "render", "--state", statePath.c_str(), inPath.c_str(), outPath.c_str(), "--block", "16",
+               (char*) nullptr);
+        _exit (127);
+    }
+    close (pipeEnds[1]);
+    std::string output;
+    char chunk[512];
+    bool interrupted = false;
+    for (ssize_t n; (n = read (pipeEnds[0], chunk, sizeof (chunk))) > 0;)
+    {
+        output.append (chunk, (size_t) n);
+        if (! interrupted && output.find ("rendering ") != std::string::npos)
+        {
+            kill (pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close (pipeEnds[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (interrupted) << output;
+    ASSERT_EQ (output.find ("rendered "), std::string::npos)
+        << "the render ended before the signal, after " << juce::Time::getMillisecondCounterHiRes() - started << " ms";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 130) << output;
+    EXPECT_NE (output.find ("vintaro-cli: " + outPath + ": render stopped"), std::string::npos) << output;
+    EXPECT_EQ (out.loadFileAsString(), "earlier render");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), before);
+}
+
+TEST_F (VintaroCliTest, AReplacedFileKeepsItsAccess)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 4800, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    for (const mode_t mode : { 0600u, 0640u, 0664u, 0755u })
+    {
+        out.replaceWithText ("earlier render");
+        ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), mode), 0);
+        ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+        struct stat info {};
+        ASSERT_EQ (stat (out.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ (readWav (out).getNumSamples(), 4800);
+    }
 }
 #endif
