@@ -12,4 +12,10 @@ public:
     /** A write past the user's file-size limit fails with an error to report instead of ending
         the program by a signal (which would leave a cut file behind). */
     static void letWritesFailPastFileSizeLimit();
+    /** Gives the file that replaces another the access the other had (who may read and write
+        it), so replacing a private file never opens it to others. False when it cannot. */
+    static bool keepAccess (const juce::File& replaced, const juce::File& replacement);
+    /** Makes a rename in the folder durable: without it a crash soon after may bring the old
+        file back, or none. False when the system reports a failure. */
+    static bool syncFolder (const juce::File& folder);
 };

@@ -60,7 +60,7 @@ int ImportCommand::run (CliArguments& args)
         throw CliError (str (UiText::importNothing).replace ("\n", " "));
 
     const auto& chain = chooseChain (importable, wanted);
-    VintaroAudioProcessor processor;
+    VintaroAudioProcessor processor { VintaroAudioProcessor::Session::apart };
     const auto result = processor.addPluginsWithStates (chain);
 
     auto report = str (UiText::importLoadedHead) + juce::String (result.loaded) + str (UiText::importLoadedTail);

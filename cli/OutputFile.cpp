@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "CliPlatform.h"
+
 class OutputFile::CheckedStream : public juce::OutputStream
 {
 public:
@@ -52,8 +54,12 @@ void OutputFile::commit()
     file.reset();
     if (writeFailed || status.failed() || temporary.getFile().getSize() != end)
         throw CliError (failure (status.failed() ? status.getErrorMessage() : juce::String ("only part of it reached the disk")));
+    if (target.existsAsFile() && ! CliPlatform::keepAccess (target, temporary.getFile()))
+        throw CliError (failure ("the access of the file there could not be kept"));
     if (! temporary.overwriteTargetFileWithTemporary())
         throw CliError (failure ("it could not replace the file there"));
+    if (! CliPlatform::syncFolder (target.getParentDirectory()))
+        throw CliError (target.getFullPathName() + ": written, but its folder could not be synced to the disk");
 }
 
 juce::String OutputFile::failure (const juce::String& reason) const

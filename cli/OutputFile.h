@@ -17,8 +17,9 @@ public:
 
     /** Writes through to the temporary file; may be handed to a writer that owns it. */
     std::unique_ptr<juce::OutputStream> createStream();
-    /** After the stream is gone: flushes and closes the file, checks it, and moves it over
-        the target. Throws CliError (and the file is removed) when any write failed. */
+    /** After the stream is gone: flushes and closes the file, checks it, gives it the access
+        of the file it replaces, moves it over the target and syncs the folder. Throws CliError
+        (and the file is removed) when any write failed. */
     void commit();
     /** One line for the user, naming the target. */
     juce::String failure (const juce::String& reason) const;

@@ -2,23 +2,34 @@
 
 #include "CliNumber.h"
 #include "CliPlatform.h"
+#include "Interruption.h"
 #include "OutputFile.h"
+#include "RenderTimeline.h"
 #include "StateFileReader.h"
 #include "Terminal.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 
 namespace
 {
+/** A chain's reported tail is kept up to this long: a plug-in may report an endless one. */
+constexpr double defaultTailCapSeconds = 5.0;
+/** The longest tail asked for that is taken (an hour of silence is a mistake, not a tail). */
+constexpr double maxTailSeconds = 600.0;
+/** The chain is stereo, and so is every file it renders (see help()). */
+constexpr int renderedChannels = 2;
+
 struct RenderOptions
 {
     juce::File state, input, output;
     int block = 512;
     int bits = 32;
+    std::optional<double> tailSeconds;
     bool allowMissing = false;
     std::vector<RenderCommand::RampEvent> events;
 };
@@ -30,6 +41,7 @@ RenderOptions readOptions (CliArguments& args)
     const auto statePath = args.takeOption ("--state");
     const auto block = args.takeWholeNumber ("--block").value_or (options.block);
     const auto bits = args.takeWholeNumber ("--bits").value_or (options.bits);
+    options.tailSeconds = args.takeNumber ("--tail");
     options.allowMissing = args.takeFlag ("--allow-missing");
     for (const auto& e : args.takeAll ("--engage"))
         options.events.push_back (RenderCommand::parseEvent (e, true));
@@ -44,11 +56,11 @@ RenderOptions readOptions (CliArguments& args)
         throw CliError ("--block must lie between 16 and 65536");
     if (bits != 32 && bits != 24)
         throw CliError ("--bits must be 32 (float) or 24");
+    if (options.tailSeconds && ! (*options.tailSeconds >= 0.0 && *options.tailSeconds <= maxTailSeconds))
+        throw CliError ("--tail must lie between 0 and " + juce::String (maxTailSeconds) + " seconds");
     options.state = cwd.getChildFile (*statePath);
     options.block = (int) block;
     options.bits = (int) bits;
-    std::stable_sort (options.events.begin(), options.events.end(),
-                      [] (const RenderCommand::RampEvent& a, const RenderCommand::RampEvent& b) { return a.seconds < b.seconds; });
     return options;
 }
 
@@ -84,8 +96,10 @@ void checkMissing (const VintaroAudioProcessor& processor, bool allowMissing)
         std::cerr << "vintaro-cli: slot " << slot << " passes the audio through: its plug-in is missing here" << std::endl;
 }
 
-/** A ramp request the chain cannot carry out would be dropped without a word; refused. */
-void checkEvents (const VintaroAudioProcessor& processor, const std::vector<RenderCommand::RampEvent>& events)
+/** A ramp request the chain cannot carry out, or one at a time the input does not reach,
+    would be dropped without a word; refused. */
+void checkEvents (const VintaroAudioProcessor& processor, const std::vector<RenderCommand::RampEvent>& events,
+                  const juce::AudioFormatReader& input)
 {
     for (const auto& e : events)
     {
@@ -94,40 +108,69 @@ void checkEvents (const VintaroAudioProcessor& processor, const std::vector<Rend
             throw CliError (option + ": the chain has " + juce::String (processor.getNumSlots()) + " slot(s)");
         if (! processor.isSlotFadeEnabled (e.slot))
             throw CliError (option + ": slot " + slotName (processor, e.slot) + " has no ramp (it is not armed)");
+        if (! (e.seconds * input.sampleRate < (double) input.lengthInSamples))
+            throw CliError (option + ": the input ends at " + juce::String ((double) input.lengthInSamples / input.sampleRate, 3)
+                            + " s");
     }
 }
 
-/** Feeds the file to the chain block by block, as a host would, and writes what comes out;
-    stops at the first block that cannot be written (the output's commit reports it). */
-void renderBlocks (VintaroAudioProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
-                   const RenderOptions& options)
+/** How late the chain's output shows what the slot does now: the latency of the slots up to
+    and including it, as the chain's reported latency counts them. */
+int latencyThrough (const VintaroAudioProcessor& processor, int slot)
 {
-    const int block = options.block;
+    int samples = 0;
+    for (int i = 0; i <= slot && i < processor.getNumSlots(); ++i)
+        if (processor.isSlotEnabled (i))
+            samples += processor.getSlotLatencySamples (i);
+    return samples;
+}
+
+RenderTimeline makeTimeline (const VintaroAudioProcessor& processor, const juce::AudioFormatReader& input,
+                             const RenderOptions& options)
+{
+    const auto rate = input.sampleRate;
+    const auto reportedTail = processor.getTailLengthSeconds();
+    const auto tailSeconds = options.tailSeconds.value_or (reportedTail > 0.0 ? juce::jmin (reportedTail, defaultTailCapSeconds) : 0.0);
+    std::vector<RenderTimeline::Request> requests;
+    for (const auto& e : options.events)
+        requests.push_back ({ (juce::int64) std::llround (e.seconds * rate) + latencyThrough (processor, e.slot), e.slot, e.engage });
+    return { input.lengthInSamples, juce::jmax (0, processor.getLatencySamples()), (juce::int64) std::llround (tailSeconds * rate),
+             std::move (requests) };
+}
+
+/** Feeds the file and then silence to the chain block by block, as a host would, and writes
+    what comes out where it belongs; stops at the first block that cannot be written (the
+    output's commit reports it) or at Ctrl+C. */
+void renderBlocks (VintaroAudioProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                   RenderTimeline& timeline, const RenderOptions& options)
+{
     const int channels = (int) reader.numChannels;
-    const auto& events = options.events;
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (renderedChannels, options.block);
     juce::MidiBuffer midi;
-    size_t nextEvent = 0;
-    const auto total = reader.lengthInSamples;
+    const auto total = timeline.getChainLength();
     const bool terminal = Terminal::stdoutIsTerminal();
     int shownPercent = -1;
-    for (juce::int64 start = 0; start < total; start += block)
+    for (juce::int64 start = 0; start < total && ! Interruption::requested();)
     {
-        const int n = (int) juce::jmin ((juce::int64) block, total - start);
-        while (nextEvent < events.size() && events[nextEvent].seconds * reader.sampleRate <= (double) start)
-        {
-            processor.triggerRamp (events[nextEvent].slot, events[nextEvent].engage);
-            ++nextEvent;
-        }
-        buffer.setSize (2, n, false, false, true);
+        for (const auto& request : timeline.takeDue (start))
+            processor.triggerRamp (request.slot, request.engage);
+        const int n = timeline.blockAt (start, options.block);
+        buffer.setSize (renderedChannels, n, false, false, true);
+        // Past the file's end the reader gives silence.
         reader.read (&buffer, 0, n, start, true, channels > 1);
         if (channels == 1)
             buffer.copyFrom (1, 0, buffer, 0, 0, n); // the chain is stereo; a mono file feeds both sides
         processor.processBlock (buffer, midi);
         midi.clear();
-        if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
-            break; // commit reports it
-        const int percent = (int) (100 * (start + n) / juce::jmax ((juce::int64) 1, total));
+        const auto kept = timeline.keptPart (start, n);
+        if (kept.length > 0)
+        {
+            const float* const sides[] { buffer.getReadPointer (0, kept.offset), buffer.getReadPointer (1, kept.offset) };
+            if (! writer.writeFromFloatArrays (sides, renderedChannels, kept.length))
+                break; // commit reports it
+        }
+        start += n;
+        const int percent = (int) (100 * start / juce::jmax ((juce::int64) 1, total));
         if (terminal && percent != shownPercent)
         {
             shownPercent = percent;
@@ -141,12 +184,16 @@ void renderBlocks (VintaroAudioProcessor& processor, juce::AudioFormatReader& re
 
 juce::String RenderCommand::help()
 {
-    return "vintaro-cli render --state STATE IN.wav OUT.wav [--block 512] [--bits 32|24]\n"
+    return "vintaro-cli render --state STATE IN.wav OUT.wav [--block 512] [--bits 32|24] [--tail SECONDS]\n"
            "                   [--engage N@SECONDS]... [--disengage N@SECONDS]... [--allow-missing]\n"
-           "    runs IN.wav through the saved chain; N is the slot's place in the chain (1 = first), a slot\n"
-           "    with its ramp armed; a ramp request takes effect at the first block that starts at or after\n"
-           "    its time; a chain with plug-ins missing here is refused unless --allow-missing lets those\n"
-           "    slots pass the audio through\n";
+           "    runs IN.wav through the saved chain into a stereo OUT.wav (a mono file feeds both sides,\n"
+           "    and what the chain makes of it is kept whole); OUT.wav lines up with IN.wav, the chain's\n"
+           "    latency taken out, and goes on for the tail: --tail SECONDS, else what the chain reports\n"
+           "    (at most 5 s); --tail 0 gives exactly the input's length. N is the slot's place in the\n"
+           "    chain (1 = first), a slot with its ramp armed; a ramp request lands at its time in OUT.wav,\n"
+           "    to the sample, and must lie within IN.wav; a chain with plug-ins missing here is refused\n"
+           "    unless --allow-missing lets those slots pass the audio through. Ctrl+C stops the render\n"
+           "    and leaves OUT.wav as it was\n";
 }
 
 RenderCommand::RampEvent RenderCommand::parseEvent (const juce::String& text, bool engage)
@@ -174,25 +221,33 @@ int RenderCommand::run (CliArguments& args)
         throw CliError (inFile.getFullPathName() + ": only mono and stereo files can be rendered");
 
     const auto state = StateFileReader::readAsBlock (options.state);
-    VintaroAudioProcessor processor;
+    // Apart from the session: nothing of the render reaches the instances the user plays through.
+    VintaroAudioProcessor processor { VintaroAudioProcessor::Session::apart };
     processor.setNonRealtime (true);
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    checkEvents (processor, options.events);
+    checkEvents (processor, options.events, *reader);
     checkMissing (processor, options.allowMissing);
     processor.prepareToPlay (reader->sampleRate, options.block);
+    auto timeline = makeTimeline (processor, *reader, options);
 
     OutputFile output (options.output);
     auto stream = output.createStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels,
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate, (unsigned int) renderedChannels,
                                                                           options.bits, {}, 0));
     if (writer == nullptr)
         throw CliError (output.failure ("no WAV writer for this format"));
     stream.release(); // the writer owns it now
 
-    renderBlocks (processor, *reader, *writer, options);
+    Interruption::watch();
+    std::cout << "rendering " << timeline.getFileLength() << " samples at " << reader->sampleRate << " Hz ("
+              << processor.getLatencySamples() << " samples of latency taken out)" << std::endl;
+    renderBlocks (processor, *reader, *writer, timeline, options);
     processor.releaseResources();
+    // Unwinding removes the unfinished file.
+    if (Interruption::requested())
+        throw CliError (options.output.getFullPathName() + ": render stopped (Ctrl+C), the file there left as it was", 130);
     writer.reset(); // writes the header's final sizes
     output.commit();
-    std::cout << "rendered " << reader->lengthInSamples << " samples at " << reader->sampleRate << " Hz" << std::endl;
+    std::cout << "rendered " << timeline.getFileLength() << " samples at " << reader->sampleRate << " Hz" << std::endl;
     return 0;
 }

@@ -1,21 +1,15 @@
 #include "ScanCommand.h"
 
+#include "Interruption.h"
 #include "Terminal.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <map>
 
-
 namespace
 {
-std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt (int) { interrupted = true; }
-
 const char* workerName()
 {
    #if JUCE_WINDOWS
@@ -85,7 +79,7 @@ int ScanCommand::scan (CliArguments& args)
     if (! worker.existsAsFile())
         throw CliError ("the scanner worker (" + juce::String (workerName()) + ") was found neither beside vintaro-cli nor in the installed bundle");
 
-    VintaroAudioProcessor processor;
+    VintaroAudioProcessor processor { VintaroAudioProcessor::Session::apart };
     processor.setScannerWorkerFile (worker);
     for (const auto& path : paths)
     {
@@ -101,12 +95,12 @@ int ScanCommand::scan (CliArguments& args)
     const bool terminal = Terminal::stdoutIsTerminal();
     juce::String lastFile;
     // Ctrl+C ends the scan early and keeps what it found.
-    std::signal (SIGINT, onInterrupt);
+    Interruption::watch();
     bool stopAsked = false;
     processor.startPluginScan();
     while (processor.getScanFinishedCount() == finished)
     {
-        if (interrupted && ! stopAsked)
+        if (Interruption::requested() && ! stopAsked)
         {
             stopAsked = true;
             processor.stopPluginScan();
@@ -143,7 +137,7 @@ int ScanCommand::list (CliArguments& args)
 {
     const bool json = args.takeFlag ("--json");
     args.expectNothingLeft();
-    VintaroAudioProcessor processor;
+    VintaroAudioProcessor processor { VintaroAudioProcessor::Session::apart };
     std::map<juce::String, juce::Array<juce::PluginDescription>> byVendor;
     for (const auto& d : processor.getKnownPluginList().getTypes())
         byVendor[d.manufacturerName.isNotEmpty() ? d.manufacturerName : juce::String ("(unknown vendor)")].add (d);

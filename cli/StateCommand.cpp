@@ -103,7 +103,7 @@ int StateCommand::check (const juce::File& file)
 {
     const auto block = StateFileReader::readAsBlock (file);
     // Restored exactly as the plug-in restores it: the same known list, the same matching.
-    VintaroAudioProcessor processor;
+    VintaroAudioProcessor processor { VintaroAudioProcessor::Session::apart };
     processor.setStateInformation (block.getData(), (int) block.getSize());
     const auto missing = processor.getMissingReport();
     for (const auto& name : missing)

@@ -52,7 +52,8 @@ int runCommand (CliArguments& args)
     if (*command != "scan")
         readOnly.emplace();
     // The chain engine needs the framework's message loop, as in a host; the session's
-    // recorder and its window belong to the hosts the user plays through, not to this program.
+    // recorder and its window, its ramp channel and hotkeys belong to the hosts the user plays
+    // through, not to this program (its instances are made apart from the session too).
     RecorderController::keepOutOfThisProcess();
     juce::ScopedJuceInitialiser_GUI framework;
     if (*command == "scan")

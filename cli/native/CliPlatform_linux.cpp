@@ -1,7 +1,9 @@
 #include "../CliPlatform.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool CliPlatform::isSameFile (const juce::File& a, const juce::File& b)
 {
@@ -13,4 +15,20 @@ bool CliPlatform::isSameFile (const juce::File& a, const juce::File& b)
 void CliPlatform::letWritesFailPastFileSizeLimit()
 {
     std::signal (SIGXFSZ, SIG_IGN);
+}
+
+bool CliPlatform::keepAccess (const juce::File& replaced, const juce::File& replacement)
+{
+    struct stat info {};
+    return stat (replaced.getFullPathName().toRawUTF8(), &info) == 0
+        && chmod (replacement.getFullPathName().toRawUTF8(), info.st_mode & 07777) == 0;
+}
+
+bool CliPlatform::syncFolder (const juce::File& folder)
+{
+    const int fd = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync (fd) == 0;
+    return close (fd) == 0 && synced;
 }

@@ -41,3 +41,19 @@ void CliPlatform::letWritesFailPastFileSizeLimit()
 {
     // Windows has no file-size limit that ends a process: a write that cannot be done fails.
 }
+
+bool CliPlatform::keepAccess (const juce::File& replaced, const juce::File& replacement)
+{
+    // Access here is the file's ACL, which a file made in the folder inherits as the old one
+    // did; what a file carries itself is its attributes (read-only, hidden, archive...).
+    const DWORD attributes = GetFileAttributesW (replaced.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && SetFileAttributesW (replacement.getFullPathName().toWideCharPointer(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool CliPlatform::syncFolder (const juce::File&)
+{
+    // NTFS journals the rename itself; a folder cannot be flushed by a program without backup
+    // rights.
+    return true;
+}

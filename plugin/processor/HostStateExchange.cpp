@@ -16,6 +16,16 @@ bool HostStateExchange::onMessageThread()
 void HostStateExchange::saveOnMessageThread (juce::MemoryBlock& destination, SaveKind kind)
 {
     runPendingRestore();
+    if (keepingUnread.load())
+    {
+        if (! dirty.load())
+        {
+            const juce::ScopedLock sl (lock);
+            destination = lastState;
+            return;
+        }
+        keepingUnread = false; // the chain changed since: it is what the project holds now
+    }
     dirty = false;
     if (kind != SaveKind::ownFields)
         pluginChanged = false;
@@ -91,9 +101,20 @@ void HostStateExchange::getState (juce::MemoryBlock& destination)
     destination = pendingRestore != nullptr ? pendingRestore->bytes : lastState;
 }
 
+void HostStateExchange::keepUnread (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const juce::ScopedLock sl (lock);
+    lastState = juce::MemoryBlock (data, (size_t) sizeInBytes);
+    dirty = false;
+    keepingUnread = true;
+}
+
 void HostStateExchange::setState (const void* data, int sizeInBytes, std::unique_ptr<juce::XmlElement> root)
 {
     jassert (root != nullptr);
+    keepingUnread = false;
     {
         const juce::ScopedLock sl (lock);
         pendingRestore.reset (new PendingRestore { juce::MemoryBlock (data, (size_t) sizeInBytes), std::move (root) });

@@ -47,6 +47,11 @@ public:
     /** data: a state block, root: what the caller read from it (read once, restored as is). */
     void setState (const void* data, int sizeInBytes, std::unique_ptr<juce::XmlElement> root);
 
+    /** A state that could not be read, while the chain is empty: handed back to the host as
+        it came until the chain changes, so a project whose state cannot be read here is not
+        overwritten with an empty chain by the next save. Any thread. */
+    void keepUnread (const void* data, int sizeInBytes);
+
     /** Something the chain's own settings hold has changed. */
     void markDirty() noexcept { dirty = true; }
     /** A hosted plug-in reported a change (any thread, the audio thread included): during
@@ -75,7 +80,7 @@ private:
         std::unique_ptr<juce::XmlElement> root;
     };
     std::unique_ptr<PendingRestore> pendingRestore;
-    std::atomic<bool> dirty { false }, pluginChanged { false };
+    std::atomic<bool> dirty { false }, pluginChanged { false }, keepingUnread { false };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     static bool onMessageThread();

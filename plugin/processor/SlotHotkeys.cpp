@@ -1,6 +1,9 @@
 #include "SlotHotkeys.h"
 
-SlotHotkeys::SlotHotkeys (ChainModel& c, PressedFn pressed) : chain (c), onPressed (std::move (pressed)) {}
+SlotHotkeys::SlotHotkeys (ChainModel& c, PressedFn pressed, bool systemWide)
+    : chain (c), onPressed (std::move (pressed)), manager (systemWide ? GlobalHotkeyManager::getShared() : nullptr)
+{
+}
 
 SlotHotkeys::~SlotHotkeys()
 {
@@ -27,7 +30,7 @@ bool SlotHotkeys::set (int index, const HotkeyCombo& combo, bool isStart)
         return false;
 
     int newId = -1;
-    if (combo.keyCode != 0)
+    if (combo.keyCode != 0 && manager != nullptr)
     {
         const int uid = chain.getUid (index);
         newId = manager->registerHotkey (combo, [isAlive = alive, pressed = onPressed, uid, isStart] {
@@ -48,7 +51,7 @@ bool SlotHotkeys::set (int index, const HotkeyCombo& combo, bool isStart)
         id = newId;
     }
     // The manager may wait for its thread: never under the lock.
-    if (previousId >= 0)
+    if (previousId >= 0 && manager != nullptr)
         manager->unregisterHotkey (previousId);
     return true;
 }
@@ -67,7 +70,7 @@ void SlotHotkeys::clear (int index, bool isStart)
         (isStart ? slot.startHotkey : slot.stopHotkey) = {};
         id = -1;
     }
-    if (previousId >= 0)
+    if (previousId >= 0 && manager != nullptr)
         manager->unregisterHotkey (previousId);
 }
 
@@ -81,7 +84,7 @@ void SlotHotkeys::unregister (ChainSlot& slot)
         slot.startHotkeyId = slot.stopHotkeyId = -1;
     }
     for (int id : ids)
-        if (id >= 0)
+        if (id >= 0 && manager != nullptr)
             manager->unregisterHotkey (id);
 }
 

@@ -15,7 +15,10 @@ class SlotHotkeys
 public:
     using PressedFn = std::function<void (int slotUid, bool isStart)>;
 
-    SlotHotkeys (ChainModel& chain, PressedFn onPressed);
+    /** systemWide false (an instance apart from the user's session): combinations are only
+        stored, saved and restored, never registered, and the process's hotkey thread is not
+        started for them. */
+    SlotHotkeys (ChainModel& chain, PressedFn onPressed, bool systemWide = true);
     ~SlotHotkeys();
 
     HotkeyCombo get (int index, bool isStart) const;
@@ -40,7 +43,7 @@ public:
 private:
     ChainModel& chain;
     PressedFn onPressed;
-    std::shared_ptr<GlobalHotkeyManager> manager = GlobalHotkeyManager::getShared();
+    std::shared_ptr<GlobalHotkeyManager> manager; // none when not system-wide
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable juce::CriticalSection hotkeyLock;
 

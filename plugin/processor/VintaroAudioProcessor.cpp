@@ -17,17 +17,18 @@ namespace
 constexpr int ticksPerRevival = 4;
 } // namespace
 
-VintaroAudioProcessor::VintaroAudioProcessor()
+VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      session (sessionToUse),
       assembler ({ chain, loader, scans, report, *this, [this] { return loadSettings(); }, [this] { updateLatency(); },
                   [this] { return sandboxProgram != juce::File() ? sandboxProgram : scans.getWorkerFile(); } }),
       hotkeys (chain, [this] (int uid, bool isStart) {
           const int index = chain.findSlotByUid (uid);
           if (index >= 0)
               triggerRamp (index, isStart);
-      }),
+      }, isInSession()),
       hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { return saveState (destination, kind); },
                  [this] (const juce::XmlElement& root) { restoreState (root); }),
       hostParameters (*this, chain, [this] (int index, bool engage) {
@@ -58,14 +59,18 @@ VintaroAudioProcessor::VintaroAudioProcessor()
             hostState.markDirty();
     };
 
-    router.open();
+    // Apart, the channel stays closed: nothing is published, no command arrives, and a request
+    // for a ramp of another instance finds none.
+    if (isInSession())
+        router.open();
     chain.setInstUid (juce::Random::getSystemRandom().nextInt (1000000000) + SessionState::minInstUid);
     RecorderDisplaySettings::get().loadDisplaySettings();
 
     if (! isScannerHost())
     {
         hostState.refresh();
-        acquireRecorderController();
+        if (isInSession())
+            acquireRecorderController();
         startTimer (500);
     }
 }
@@ -88,7 +93,7 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
     cancelPendingUpdate();
     RampNumberDirectory::withdraw (publishedInstUid);
     router.close();
-    if (! isScannerHost())
+    if (! isScannerHost() && isInSession())
         releaseRecorderController();
     // The scan thread is stopped and joined by the scan service's destructor.
 }
@@ -202,7 +207,8 @@ void VintaroAudioProcessor::timerCallback()
 
     router.upkeep();
     hostLatency.flush();
-    publishRampNumbers();
+    if (isInSession())
+        publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
     RecorderDisplaySettings::get().loadDisplaySettings();
@@ -238,7 +244,12 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
     DiagnosticLog::appendEditorTrace ("setState begin");
     auto root = SessionState::readStateBlock (data, sizeInBytes);
     if (root == nullptr || ! SessionState::isStateRoot (*root))
+    {
+        // The chain stays as it is; an empty one must not replace what the project holds.
+        if (chain.size() == 0)
+            hostState.keepUnread (data, sizeInBytes);
         return;
+    }
     hostParameters.stateArriving();
     hostState.setState (data, sizeInBytes, std::move (root));
 }
@@ -277,8 +288,9 @@ void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
     if (savedInstUid >= SessionState::minInstUid)
         chain.setInstUid (savedInstUid);
 
+    // The floating window's look is the session's: an instance apart leaves it alone.
     auto& display = RecorderDisplaySettings::get();
-    if (const auto values = SessionState::readDisplayValues (root, display.getValues()))
+    if (const auto values = SessionState::readDisplayValues (root, display.getValues()); values && isInSession())
     {
         display.setValues (*values);
         display.applyTheme (values->theme);

@@ -78,8 +78,23 @@ public:
     static constexpr double maxFadeMs = ChainSlot::maxFadeMs;
     static constexpr juce::int64 maxSideFileBytes = SlotNameSync::maxFileBytes;
 
-    VintaroAudioProcessor();
+    /** Whether an instance takes part in the user's session: the session-wide ramp channel
+        (its ramps shown and triggered from elsewhere, partners in other instances triggered
+        from it), the system-wide hotkeys, the recorder and the floating window's look and
+        ramp numbers. A host's instances do; one that a program of this project makes for its
+        own work (a render, a state read) stays apart, so nothing it does reaches the
+        instances the user plays through, and a slot bound to a partner outside its own chain
+        triggers no partner. */
+    enum class Session
+    {
+        joined,
+        apart
+    };
+
+    explicit VintaroAudioProcessor (Session session = Session::joined);
     ~VintaroAudioProcessor() override;
+
+    bool isInSession() const noexcept { return session == Session::joined; }
 
     //============================================================================== framework
     const juce::String getName() const override { return pluginName; }
@@ -281,6 +296,7 @@ public:
     void setNoteMomentary (int index, bool momentary);
 
 private:
+    const Session session; // before the collaborators that read it
     juce::AudioPluginFormatManager formatManager;
     std::atomic<bool> monoProcessing { false };
     LoadReport report;

@@ -1,5 +1,8 @@
 // vintaro-cli as people run it: the real program, real files, its output and exit codes.
 #include "import/StudioOneFixtures.h"
+#include "plugin/triggers/RampChannel.h"
+#include "plugin/triggers/SharedMemoryBlock.h"
+#include "support/PeerProcess.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateHelpers.h"
 
@@ -50,20 +53,35 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    /** What the plug-in would save: a gain slot (armed, ×gain×2) and a placeholder. */
-    juce::File savedState (float gain, bool withPlaceholder)
+    /** The state the plug-in saves of the chain that build makes from these fixtures (all
+        known here), as a file. */
+    juce::File chainState (const juce::String& name, const std::function<void (VintaroAudioProcessor&)>& build)
     {
         VintaroAudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
-        processor.getKnownPluginList().addType (TestPlugins::describe ("VintaroTestGain"));
+        for (auto* fixture : { "VintaroTestGain", "VintaroTestLatency" })
+            processor.getKnownPluginList().addType (TestPlugins::describe (fixture));
         ScanSettings::savePluginCache (processor.getKnownPluginList());
-        EXPECT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
-        setPluginParameter (*processor.getSlotInstance (0), 0, gain);
-        processor.setSlotDisplayName (0, "Vox Gain");
-        processor.setSlotFadeEnabled (0, true);
-        processor.setSlotFadeInMs (0, 100);
+        build (processor);
         juce::MemoryBlock block;
         processor.getStateInformation (block);
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        return file;
+    }
+
+    /** What the plug-in would save: a gain slot (armed, ×gain×2) and a placeholder. */
+    juce::File savedState (float gain, bool withPlaceholder)
+    {
+        const auto file = chainState ("chain.state", [gain] (VintaroAudioProcessor& processor) {
+            EXPECT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+            setPluginParameter (*processor.getSlotInstance (0), 0, gain);
+            processor.setSlotDisplayName (0, "Vox Gain");
+            processor.setSlotFadeEnabled (0, true);
+            processor.setSlotFadeInMs (0, 100);
+        });
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
         auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         if (withPlaceholder)
         {
@@ -72,7 +90,6 @@ protected:
             gone->setAttribute ("pluginName", "Gone");
         }
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        auto file = folder.getChildFile ("chain.state");
         file.replaceWithData (block.getData(), block.getSize());
         return file;
     }
@@ -236,8 +253,8 @@ TEST_F (VintaroCliTest, RenderMatchesTheProcessorFedTheSameBlocks)
     ASSERT_EQ (rendered.getNumSamples(), 48000);
     ASSERT_EQ (rendered.getNumChannels(), 2);
 
-    // The same blocks through the processor here: the request before the first block that
-    // starts at or after 0.5 s (sample 24064 with blocks of 512).
+    // The same blocks through the processor here: blocks of 512, the one before the request's
+    // sample (24000) cut there, and the request made before the block that starts at it.
     VintaroAudioProcessor processor;
     juce::MemoryBlock block;
     state.loadFileAsData (block);
@@ -245,32 +262,154 @@ TEST_F (VintaroCliTest, RenderMatchesTheProcessorFedTheSameBlocks)
     processor.setStateInformation (block.getData(), (int) block.getSize());
     processor.prepareToPlay (48000.0, 512);
     int firstDifferent = -1;
-    for (int start = 0; start < 48000; start += 512)
+    for (int start = 0; start < 48000;)
     {
-        const int n = juce::jmin (512, 48000 - start);
-        if (start == 24064)
+        const int n = start < 24000 ? juce::jmin (512, 24000 - start) : juce::jmin (512, 48000 - start);
+        if (start == 24000)
             processor.triggerRamp (0, true);
         auto expected = processConstant (processor, n, n, 0.5f, 0.5f);
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < n; ++s)
                 if (firstDifferent < 0 && expected.getSample (c, s) != rendered.getSample (c, start + s))
                     firstDifferent = start + s;
+        start += n;
     }
     EXPECT_EQ (firstDifferent, -1);
-    EXPECT_EQ (rendered.getSample (0, 24063), 0.5f);  // dry until the ramp starts
-    EXPECT_LT (rendered.getSample (0, 24064 + 2400), 0.5f);
+    EXPECT_EQ (rendered.getSample (0, 23999), 0.5f); // dry until the ramp starts
+    EXPECT_LT (rendered.getSample (0, 24000 + 2400), 0.5f);
     EXPECT_NEAR (rendered.getSample (0, 47999), 0.25f, 1.0e-6f); // 100 ms later fully in
 
-    // A mono file comes out mono, replacing the file there.
+    // A mono file comes out stereo, as the chain makes it, replacing the file there.
     const auto mono = writeWav ("mono.wav", 1, 4800, 0.5f);
-    ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName() }).exitCode, 0);
-    EXPECT_EQ (readWav (out).getNumChannels(), 1);
-
-    // An exponent too long to read is a time never reached: the file stays dry.
     ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), mono.getFullPathName(), out.getFullPathName(),
-                         "--engage", "1@1e99999999" }).exitCode, 0);
-    EXPECT_EQ (readWav (out).getSample (0, 4799), 0.5f);
+                         "--engage", "1@0.05" }).exitCode, 0);
+    const auto fromMono = readWav (out);
+    ASSERT_EQ (fromMono.getNumChannels(), 2);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (fromMono.getSample (c, 2399), 0.5f) << c;
+        EXPECT_LT (fromMono.getSample (c, 4799), 0.5f) << c;
+    }
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 4); // no temporary file left
+}
+
+TEST_F (VintaroCliTest, RenderLinesUpWithTheInputThroughALatentChainAndKeepsTheTail)
+{
+    // 300 samples of latency before an armed gain (×0.5 when in, at once): an impulse comes out
+    // where it went in, the last one included, and a ramp lands at its time in the file.
+    const auto state = chainState ("latent.state", [] (VintaroAudioProcessor& processor) {
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
+        setPluginParameter (*processor.getSlotInstance (0), 0, 0.3f);
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        setPluginParameter (*processor.getSlotInstance (1), 0, 0.25f);
+        processor.setSlotFadeInMs (1, 0.0);
+        processor.setSlotFadeEnabled (1, true);
+    });
+    constexpr int length = 16000, rampAt = 12000; // 0.25 s
+    const auto in = folder.getChildFile ("impulses.wav");
+    {
+        juce::AudioBuffer<float> impulses (2, length);
+        impulses.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int at : { 1000, 13000, length - 10 })
+                impulses.setSample (c, at, 1.0f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (in.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
+        ASSERT_TRUE (writer != nullptr && writer->writeFromAudioSampleBuffer (impulses, 0, length));
+    }
+    const auto expected = [&] (int sample) {
+        const float gain = sample >= rampAt ? 0.5f : 1.0f;
+        return sample == 1000 || sample == 13000 || sample == length - 10 ? gain : 0.0f;
+    };
+
+    struct Case
+    {
+        const char* block;
+        const char* tail;
+        int tailSamples;
+    };
+    for (const auto& c : { Case { "512", "0", 0 }, Case { "100", "0", 0 }, Case { "333", "0.5", 24000 } })
+    {
+        const auto out = folder.getChildFile ("out.wav");
+        const auto run = runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                                   "--block", c.block, "--tail", c.tail, "--engage", "2@0.25" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto rendered = readWav (out);
+        ASSERT_EQ (rendered.getNumSamples(), length + c.tailSamples) << c.block;
+        int firstWrong = -1;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < rendered.getNumSamples() && firstWrong < 0; ++s)
+                if (rendered.getSample (ch, s) != expected (s))
+                    firstWrong = s;
+        EXPECT_EQ (firstWrong, -1) << "block " << c.block << ", tail " << c.tail;
+    }
+
+    // Without --tail the file keeps what the chain says follows the input, within a cap.
+    VintaroAudioProcessor processor;
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.prepareToPlay (48000.0, 512);
+    const auto tail = juce::roundToInt (juce::jlimit (0.0, 5.0, processor.getTailLengthSeconds()) * 48000.0);
+    const auto out = folder.getChildFile ("default.wav");
+    ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (readWav (out).getNumSamples(), length + tail);
+}
+
+TEST_F (VintaroCliTest, RenderStaysOutOfTheSessionTheUserPlaysIn)
+{
+    // The live show: another process's instance publishes the ramp the rendered slot is bound to.
+    SharedMemoryBlock channelBlock;
+    ASSERT_EQ (channelBlock.open (RampChannel::sharedName, RampChannel::numWords * sizeof (int32_t)), SharedMemoryBlock::OpenResult::opened);
+    auto* words = static_cast<int32_t*> (channelBlock.data());
+    std::fill (words, words + RampChannel::numWords, 0);
+    PeerProcess peer ({ VINTARO_RAMP_PEER, "777010", "3", "30000" });
+    ASSERT_TRUE (peer.isStarted());
+    const auto claimed = peer.readLine();
+    ASSERT_TRUE (claimed.startsWith ("slot ")) << claimed;
+    const int peerSlot = claimed.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    ASSERT_TRUE (peerSlot >= 1 && peerSlot <= RampChannel::numSlots);
+    RampChannel view;
+    ASSERT_TRUE (view.open());
+    const auto peerIsLive = [&] {
+        const auto live = view.liveSlots();
+        return std::find (live.begin(), live.end(), peerSlot) != live.end() && view.rampInstanceUid (peerSlot, 0) == 777010;
+    };
+    ASSERT_TRUE (pumpMessagesUntil (peerIsLive, 5000));
+
+    const auto state = savedState (0.25f, false);
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (xml != nullptr && xml->getChildByName ("ChainSlot") != nullptr);
+    const auto key = xml->getStringAttribute ("instUid") + ":" + xml->getChildByName ("ChainSlot")->getStringAttribute ("slotUid");
+    RampBindings::setBinding (key, "777010:3");
+    const auto in = writeWav ("in.wav", 2, 9600, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    const auto run = runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                               "--engage", "1@0" });
+    RampBindings::getFile().deleteFile();
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_NEAR (readWav (out).getSample (0, 9599), 0.25f, 1.0e-6f); // its own slot did ramp
+
+    // No command reached the partner, and the render left no trace in the channel: no slot,
+    // no entries, no count.
+    EXPECT_TRUE (peerIsLive());
+    EXPECT_EQ (view.rampCommandSeq (peerSlot, 0), 0);
+    int firstTouched = -1;
+    for (int w = 0; w < RampChannel::numWords && firstTouched < 0; ++w)
+    {
+        const bool peers = w == RampChannel::tokenWord (peerSlot) || w == RampChannel::processIdWord (peerSlot)
+                        || w == RampChannel::heartbeatWord (peerSlot)
+                        || (w >= RampChannel::countWord (peerSlot) && w < RampChannel::countWord (peerSlot + 1));
+        if (! peers && words[w] != 0)
+            firstTouched = w;
+    }
+    EXPECT_EQ (firstTouched, -1);
+
+    // The partner was listening all along.
+    view.requestRamp (peerSlot, 0, true);
+    EXPECT_EQ (peer.readLine(), "engaged 1");
 }
 
 TEST_F (VintaroCliTest, RenderRefusesMissingPluginsUnlessAllowedAndRampsTheChainCannotRun)
@@ -294,9 +433,11 @@ TEST_F (VintaroCliTest, RenderRefusesMissingPluginsUnlessAllowedAndRampsTheChain
     EXPECT_FALSE (allowed.output.contains ("slot 1 ")) << allowed.output;
     EXPECT_NEAR (readWav (out).getSample (1, 9599), 0.25f, 1.0e-6f);
 
-    // Ramps for slots the chain does not have or that have no ramp.
+    // Ramps for slots the chain does not have, that have no ramp, or at times the input lacks.
     for (const auto& request : { juce::StringArray { "--engage", "3@0.1" }, juce::StringArray { "--disengage", "7@0" },
-                                 juce::StringArray { "--engage", "2@0.1" }, juce::StringArray { "--engage", "99999999999@0" } })
+                                 juce::StringArray { "--engage", "2@0.1" }, juce::StringArray { "--engage", "99999999999@0" },
+                                 // at or past the input's end (0.2 s)
+                                 juce::StringArray { "--engage", "1@0.2" }, juce::StringArray { "--disengage", "1@1e99999999" } })
     {
         auto run = runCli (plus (plus (render, { "--allow-missing" }), request));
         EXPECT_EQ (run.exitCode, 2) << request.joinIntoString (" ") << "\n" << run.output;
@@ -422,6 +563,9 @@ TEST_F (VintaroCliTest, NumbersInOptionsAreReadWhole)
         { render, { "--block", "-512" }, "\"-512\"" },
         { render, { "--block", "18446744073709552128" }, "--block must lie between" },
         { render, { "--bits", "24.0" }, "\"24.0\"" },
+        { render, { "--tail", "-1" }, "--tail must lie between 0 and 600" },
+        { render, { "--tail", "1e99999999" }, "--tail must lie between 0 and 600" },
+        { render, { "--tail", "2s" }, "\"2s\"" },
         { render, { "--engage", "1@1.2.3" }, "(N from 1): 1@1.2.3" },
         { render, { "--engage", "1@" }, "(N from 1): 1@" },
         { render, { "--engage", "@1" }, "(N from 1): @1" },
@@ -497,7 +641,9 @@ TEST_F (VintaroCliTest, ScanTakesSeveralFoldersAfterOnePathsOption)
 
 #if ! JUCE_WINDOWS
  #include <csignal>
+ #include <fcntl.h>
  #include <sys/resource.h>
+ #include <sys/stat.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -558,7 +704,9 @@ TEST_F (VintaroCliTest, RenderThatCannotWriteLeavesNoFileAndTheOldOneUntouched)
         const pid_t pid = fork();
         if (pid == 0)
         {
-            dup2 (pipeEnds[1], STDOUT_FILENO);
+            // Its errors: the progress lines go elsewhere.
+            const int nowhere = open ("/dev/null", O_WRONLY);
+            dup2 (nowhere, STDOUT_FILENO);
             dup2 (pipeEnds[1], STDERR_FILENO);
             close (pipeEnds[0]);
             // As a shell leaves it: the limit's signal ends the program unless it sees to that itself.
@@ -595,5 +743,75 @@ TEST_F (VintaroCliTest, RenderThatCannotWriteLeavesNoFileAndTheOldOneUntouched)
     EXPECT_EQ (againCode, 2) << againOutput;
     EXPECT_EQ (existing.loadFileAsString(), "earlier render");
     EXPECT_EQ (files(), before + 1);
+}
+
+TEST_F (VintaroCliTest, CtrlCStopsARenderAndLeavesTheOldFileAndNoOther)
+{
+    // Long enough, in small blocks through several plug-ins, that the render is still running
+    // when the signal comes (over a second even on a fast machine).
+    const auto state = chainState ("sixteen.state", [] (VintaroAudioProcessor& processor) {
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    });
+    const auto in = writeWav ("long.wav", 2, 48000 * 90, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    out.replaceWithText ("earlier render");
+    const auto before = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size();
+
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    const std::string cli = VINTARO_CLI, statePath = state.getFullPathName().toStdString(), inPath = in.getFullPathName().toStdString(),
+                      outPath = out.getFullPathName().toStdString();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2 (pipeEnds[1], STDOUT_FILENO);
+        dup2 (pipeEnds[1], STDERR_FILENO);
+        close (pipeEnds[0]);
+        execl (cli.c_str(), cli.c_str(), "render", "--state", statePath.c_str(), inPath.c_str(), outPath.c_str(), "--block", "16",
+               (char*) nullptr);
+        _exit (127);
+    }
+    close (pipeEnds[1]);
+    std::string output;
+    char chunk[512];
+    bool interrupted = false;
+    for (ssize_t n; (n = read (pipeEnds[0], chunk, sizeof (chunk))) > 0;)
+    {
+        output.append (chunk, (size_t) n);
+        if (! interrupted && output.find ("rendering ") != std::string::npos)
+        {
+            kill (pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close (pipeEnds[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (interrupted) << output;
+    ASSERT_EQ (output.find ("rendered "), std::string::npos)
+        << "the render ended before the signal, after " << juce::Time::getMillisecondCounterHiRes() - started << " ms";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 130) << output;
+    EXPECT_NE (output.find ("vintaro-cli: " + outPath + ": render stopped"), std::string::npos) << output;
+    EXPECT_EQ (out.loadFileAsString(), "earlier render");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), before);
+}
+
+TEST_F (VintaroCliTest, AReplacedFileKeepsItsAccess)
+{
+    const auto state = savedState (0.25f, false);
+    const auto in = writeWav ("in.wav", 2, 4800, 0.5f);
+    const auto out = folder.getChildFile ("out.wav");
+    for (const mode_t mode : { 0600u, 0640u, 0664u, 0755u })
+    {
+        out.replaceWithText ("earlier render");
+        ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), mode), 0);
+        ASSERT_EQ (runCli ({ "render", "--state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+        struct stat info {};
+        ASSERT_EQ (stat (out.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ (readWav (out).getNumSamples(), 4800);
+    }
 }
 #endif

@@ -27,15 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Paths in the input must not start real scans: there is no worker.
     processor.setScannerWorkerFile (juce::File ("/nonexistent/VintaroScanner"));
 
+    // Into a playing instance, twice, then its own save once more: each restore after the
+    // first replaces a chain (and crossfades out of it) while blocks run between them.
+    processor.prepareToPlay (44100.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&] {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    };
     const auto block = setStateBlockFor (data, size);
-    processor.setStateInformation (block.getData(), (int) block.getSize());
+    for (int round = 0; round < 2; ++round)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        runBlock();
+    }
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    processor.prepareToPlay (44100.0, 32);
-    juce::AudioBuffer<float> buffer (2, 32);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    runBlock();
     return 0;
 }

@@ -247,6 +247,7 @@ TEST (HostUiThread, EveryCallIntoTheHostComesOnItsUiThreadWithTheEditorClosedOrO
         // Editor closed: on Linux the plug-in's framework runs a message thread of its own.
         engageAndWait (true);
         engageAndWait (false);
+        const auto beforeRestore = spy.calls().size();
         restoreHosted (*vintaro, second); // the restored latency fixture reports a new latency
         engageAndWait (true);
         pumpMessagesUntil ([] { return false; }, 600);
@@ -258,7 +259,14 @@ TEST (HostUiThread, EveryCallIntoTheHostComesOnItsUiThreadWithTheEditorClosedOrO
         ASSERT_NE (editor, nullptr);
         window.setContentNonOwned (editor, true);
         window.setVisible (true);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return spy.anyFrom (uiThread, latencyChanged, beforeEditor); }, 5000))
+#if JUCE_WINDOWS
+        // There the plug-in's message thread is the host's from the start: told at once.
+        const auto latencyFrom = beforeRestore;
+#else
+        const auto latencyFrom = beforeEditor;
+        (void) beforeRestore;
+#endif
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return spy.anyFrom (uiThread, latencyChanged, latencyFrom); }, 5000))
             << "the new latency never reached the host";
 
         // With the host's run loop, a performance is recorded with its gesture.

@@ -109,3 +109,18 @@ TEST (NoteTriggers, MatchingAllocatesNothingAndSkipsSystemMessages)
     EXPECT_EQ (allocations, 0u);
     EXPECT_FALSE (p->isSlotRampEngaged (0)); // 34 toggles
 }
+
+TEST (NoteTriggers, RemovingASlotThatLearnsEndsItsLearnSoTheNextNoteStillPlays)
+{
+    auto p = twoArmedGains();
+    p->learnNote (1);
+    blockWith (*p, { on (1, 60) });
+    ASSERT_EQ (p->getNoteTrigger (1).note, 60);
+
+    // The first slot starts learning and is removed before any note comes.
+    p->learnNote (0);
+    p->removeSlot (0);
+    EXPECT_FALSE (p->isLearningNote (0));
+    EXPECT_FLOAT_EQ (blockWith (*p, { on (1, 60) }), 0.5f); // the gain's note engages it, not a learn
+    EXPECT_EQ (p->getNoteTrigger (0).note, 60);
+}

@@ -335,6 +335,32 @@ TEST_F (SessionStateTest, ACutOffStateKeepsItsCompleteSlotsAndBadUtf8IsRefused)
     EXPECT_EQ (untouched->getNumSlots(), 0);
 }
 
+TEST_F (SessionStateTest, AStateThatCannotBeReadIsHandedBackUntilTheChainChanges)
+{
+    auto source = makeTestProcessor();
+    ASSERT_TRUE (source->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+    // A byte that is no UTF-8: the whole state is refused, as one from a newer version may be.
+    auto* text = static_cast<char*> (block.getData());
+    text[juce::String::fromUTF8 (text + 8, (int) block.getSize() - 9).indexOf ("Vintaro Test Gain") + 8] = (char) 0xff;
+
+    auto processor = makeTestProcessor();
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor->getNumSlots(), 0);
+    // The project keeps what it had rather than an empty chain, however often it is saved...
+    for (int save = 0; save < 2; ++save)
+    {
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        EXPECT_EQ (saved, block);
+        pumpMessagesUntil ([] { return false; }, 600);
+    }
+    // ...until the user builds a chain here.
+    ASSERT_TRUE (processor->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    EXPECT_EQ (savedState (*processor)->getNumChildElements(), 1);
+}
+
 TEST_F (SessionStateTest, HotkeyTextsParseAsSaved)
 {
     struct Case { const char* text; HotkeyCombo combo; };

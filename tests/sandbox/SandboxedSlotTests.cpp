@@ -266,7 +266,8 @@ TEST_F (SandboxedSlotTest, AStateLargerThanThePipeCarriesNeverReplacesTheLastOne
     sandbox->getParameters()[1]->setValue (overCapMiB / 512.0f);
     pumpMessagesUntil ([] { return false; }, 300); // the parameter goes over with the next tick
     EXPECT_EQ (pluginStateSaved(), good);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotStateTooLarge (slot); }, 20000));
+    // Making and wrapping a state of that size takes the sandbox tens of seconds under Wine.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isSlotStateTooLarge (slot); }, 60000));
     juce::MemoryBlock kept;
     ASSERT_TRUE (kept.fromBase64Encoding (good));
     EXPECT_EQ (sandbox->getKeptState(), kept);

@@ -390,6 +390,50 @@ TEST_F (RampChannelTest, TwoInstancesInOneProcessEngageEachOthersSlots)
     EXPECT_EQ (a.getSlotCurrentMix (0), 0.0f);
 }
 
+TEST_F (RampChannelTest, AnInstanceApartFromTheSessionLeavesNoTraceAndTriggersOnlyItsOwnChain)
+{
+    VintaroAudioProcessor live, apart { VintaroAudioProcessor::Session::apart };
+    EXPECT_EQ (apart.getChannelSlot(), 0);
+    for (auto* p : { &live, &apart })
+    {
+        p->prepareToPlay (48000.0, 32);
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+            armWithInstantFades (*p, i);
+        }
+        processConstant (*p, 32, 32, 0.1f, 0.1f);
+    }
+    std::vector<int32_t> before (raw.words(), raw.words() + RampChannel::numWords);
+
+    // Bound to a partner in the live instance and to one in its own chain: only its own moves.
+    apart.setRampBinding (apart.getSlotKey (0), live.getSlotKey (0));
+    apart.setRampBinding (apart.getSlotKey (1), apart.getSlotKey (0));
+    apart.triggerRamp (0, true);
+    apart.triggerRamp (1, true);
+    for (auto* p : { &live, &apart })
+        processConstant (*p, 32, 32, 0.1f, 0.1f);
+    EXPECT_EQ (apart.getSlotCurrentMix (0), 1.0f);
+    EXPECT_EQ (apart.getSlotCurrentMix (1), 1.0f);
+    EXPECT_EQ (live.getSlotCurrentMix (0), 0.0f);
+
+    // Its hotkeys are kept for its state; none is registered.
+    HotkeyCombo combo;
+    combo.keyCode = juce::KeyPress::F5Key;
+    combo.ctrl = true;
+    EXPECT_TRUE (apart.setSlotStartHotkey (0, combo));
+    EXPECT_TRUE (apart.getSlotStartHotkey (0) == combo);
+    apart.clearSlotStartHotkey (0);
+
+    // The channel holds the live instance's blocks as they were, levels aside.
+    const int liveSlot = live.getChannelSlot();
+    for (int w = 0; w < RampChannel::numWords; ++w)
+        if (w != RampChannel::heartbeatWord (liveSlot) && w != RampChannel::entryWord (liveSlot, 0, 2)
+            && w != RampChannel::entryWord (liveSlot, 1, 2))
+            EXPECT_EQ (raw.words()[w], before[(size_t) w]) << "word " << w;
+    RampBindings::getFile().deleteFile();
+}
+
 TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
 {
     VintaroAudioProcessor a, b;
@@ -407,6 +451,42 @@ TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
     processConstant (a, 64, 64, 0.1f, 0.1f);
     EXPECT_EQ (a.getSlotCurrentMix (0), 0.0f);
     EXPECT_EQ (a.getSlotCurrentMix (1), 0.0f);
+}
+
+TEST_F (RampChannelTest, SlotsMovedWhileBlocksRunNeverTakeTheirNeighboursCommands)
+{
+    VintaroAudioProcessor a, b;
+    a.prepareToPlay (48000.0, 64);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        armWithInstantFades (a, i);
+    }
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+    // The first slot's entry holds a command to engage, the second's none: a block that ran
+    // between a move and its resync would hand each slot the other's.
+    const int engagedUid = a.getSlotUid (0);
+    b.setRampEngagedByKey (a.getSlotKey (0), true);
+    processConstant (a, 64, 64, 0.1f, 0.1f);
+    ASSERT_TRUE (a.isSlotRampEngaged (0));
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        while (! done.load())
+            processConstant (a, 64, 64, 0.1f, 0.1f);
+    });
+    int wrong = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        a.moveSlot (0, 1);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        const int engaged = a.findSlotByUid (engagedUid);
+        if (! a.isSlotRampEngaged (engaged) || a.isSlotRampEngaged (1 - engaged))
+            ++wrong;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ (wrong, 0);
 }
 
 TEST_F (RampChannelTest, AnotherProcessTakesCommandsThroughTheSharedMemory)
