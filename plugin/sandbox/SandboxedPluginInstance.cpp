@@ -455,8 +455,10 @@ void SandboxedPluginInstance::timerCallback()
         if (onSandboxChanged != nullptr)
             onSandboxChanged();
     }
-    const juce::ScopedLock control (controlLock);
-    if (session == nullptr)
+    // A request on another thread (the sandbox's start, a host thread's save) may hold the
+    // lock for as long as the sandbox takes: the parameters go with a later tick.
+    const juce::ScopedTryLock control (controlLock);
+    if (! control.isLocked() || session == nullptr)
         return;
     for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i]->takePendingSend())

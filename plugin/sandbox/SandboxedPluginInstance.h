@@ -20,8 +20,10 @@
     is done, and meanwhile the slot plays dry and counts as loading.
 
     Threads: processBlock on the audio thread (takes sessionLock only by trying); requests,
-    reload and the sandbox editor on the message thread (controlLock); the sandbox's notices
-    arrive on its pipe or watchdog thread and are carried to the message thread.
+    reload and the sandbox editor on the message thread (controlLock), create and its first
+    requests on the thread starting the sandbox (SandboxLaunch), whose timer then only tries
+    controlLock; the sandbox's notices arrive on its pipe or watchdog thread and are carried to
+    the message thread.
     Locks: sessionLock guards the session pointer against the audio thread; controlLock keeps
     requests and reloads one at a time; stateLock guards the kept state. */
 class SandboxedPluginInstance : public juce::AudioPluginInstance,

@@ -726,6 +726,10 @@ juce::uint32 millisTaken (const std::function<void()>& call)
 
 /** What the message thread may wait, and a slice for a busy machine. */
 constexpr juce::uint32 boundMs = SandboxWaitScope::messageThreadMaxMs + 1000;
+
+/** The sandbox prepares its plug-in as it loads it (with no state yet): the one that hangs in
+    its preparation does so once the host's rate changes. */
+constexpr double changedRate = sampleRate * 2.0;
 } // namespace
 
 TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTheMessageThread)
@@ -735,6 +739,8 @@ TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTh
     ASSERT_EQ (processor->getNumSlots(), 5);
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE (processor->isSlotLoading (i)) << i;
+    EXPECT_LT (millisTaken ([&] { processor->prepareToPlay (changedRate, blockSize); }), boundMs);
+    EXPECT_TRUE (processor->isSlotLoading (2));
 
     // The hanging slots play dry, the others play, every block on time.
     auto audio = runPacedBlocks (60);
@@ -763,8 +769,10 @@ TEST_F (SandboxedSlotTest, ClosingWhileSandboxesHangWaitsForNone)
 {
     const auto state = stateWithHangingSandboxes (*processor);
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    // Long enough for every sandbox to be inside its hang.
-    pumpMessagesUntil ([] { return false; }, 1500);
+    processor->prepareToPlay (changedRate, blockSize);
+    // Long enough for every sandbox to be inside its hang; the sandboxes still starting hold
+    // none of the message thread's callbacks meanwhile.
+    EXPECT_LT (millisTaken ([] { pumpMessagesUntil ([] { return false; }, 1500); }), 1500u + boundMs);
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE (processor->isSlotLoading (i)) << i;
     EXPECT_LT (millisTaken ([&] {

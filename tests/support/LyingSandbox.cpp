@@ -101,13 +101,15 @@ private:
     }
 };
 
-/** The lies, whichever way they reach the host. */
-class LyingSandbox
+/** The lies, whichever way they reach the host. Its message thread beats as an honest
+    sandbox's does: the host would end it otherwise, long before some tests are done lying. */
+class LyingSandbox : private juce::Timer
 {
 public:
     explicit LyingSandbox (std::function<void (const juce::MemoryBlock&)> sendToHost) : send (std::move (sendToHost)) {}
-    ~LyingSandbox()
+    ~LyingSandbox() override
     {
+        stopTimer();
         stopFlooding = true;
         if (flooding.joinable())
             flooding.join();
@@ -138,6 +140,11 @@ private:
     std::unique_ptr<LyingAudio> audio;
     std::thread flooding;
     std::atomic<bool> stopFlooding { false };
+
+    void timerCallback() override
+    {
+        static_cast<Layout*> (memory.data())->header.messageBeat.fetch_add (1, std::memory_order_release);
+    }
 
     void answer (juce::uint32 id, juce::MemoryBlock payload)
     {
@@ -181,6 +188,7 @@ private:
             out.writeString ("Gain").writeString ({}).writeDouble (0.5).writeDouble (0.5).writeInt (0)
                 .writeBool (false).writeBool (false).writeString ("0.5").writeString ("0");
         audio = std::make_unique<LyingAudio> (block, requestSignal, replySignal, mode);
+        startTimerHz (30);
         answer (message.id, out.take());
         // From a thread of its own, as a plug-in spamming its host would: the pipe's reader
         // keeps reading, so the framework's pings still arrive however long the flood takes
