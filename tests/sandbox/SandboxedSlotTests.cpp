@@ -74,6 +74,9 @@ protected:
         if (sandboxed)
         {
             EXPECT_TRUE (processor->setSlotSandboxed (index, true)) << processor->getLastLoadError();
+            // On a slow machine (a sanitizer, Wine) the sandbox may still be starting once the
+            // message thread's wait is over: the plug-in plays on here until it is ready.
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isSlotLoading (index); }, 30000));
         }
         return index;
     }
