@@ -219,6 +219,16 @@ bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
     return true;
 }
 
+void SlotAssembler::cancelLaunch (int index)
+{
+    std::shared_ptr<SandboxLaunch> cancelled;
+    {
+        const juce::ScopedLock sl (ctx.chain.getChainLock());
+        cancelled = std::move (ctx.chain.slotAt (index).launch);
+    }
+    // Ended here, outside the lock.
+}
+
 int SlotAssembler::adoptLaunchedSandboxes()
 {
     int adopted = 0;

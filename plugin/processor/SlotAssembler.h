@@ -63,6 +63,8 @@ public:
                                std::shared_ptr<SandboxLaunch>* launch = nullptr);
     /** Gives slots whose sandbox has started their instance; how many. */
     int adoptLaunchedSandboxes();
+    /** Ends the slot's sandbox still starting, if any: the slot stays as it is. */
+    void cancelLaunch (int index);
     /** A complete slot made ready to join the chain: the chain's rate, the processor listening. */
     void readySlot (ChainSlot& slot);
     /** Appends a complete slot (instance or placeholder), its settings already in place. */

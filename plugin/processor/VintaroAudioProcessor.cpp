@@ -407,6 +407,9 @@ bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
     if (! chain.isValidIndex (index))
         return false;
     auto* current = chain.getInstance (index);
+    // A sandbox still starting for an earlier choice never takes the slot: this one stands.
+    if (current != nullptr || chain.isSandboxed (index) != sandboxed)
+        assembler.cancelLaunch (index);
     if (current == nullptr)
     {
         chain.setSandboxed (index, sandboxed);

@@ -315,6 +315,21 @@ TEST_F (SandboxedSlotTest, RestoringAStateThatTakesLongerThanFiveSecondsKeepsThe
     EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
 }
 
+TEST_F (SandboxedSlotTest, TurningTheSandboxOffWhileItStartsKeepsThePluginHere)
+{
+    const int slot = add ("VintaroTestSlowRestore", { 0.8f, 0.0f, fraction (4000.0f) }, false);
+    auto* here = processor->getSlotInstance (slot);
+    EXPECT_TRUE (processor->setSlotSandboxed (slot, true));
+    ASSERT_TRUE (processor->isSlotLoading (slot));
+    // The later choice stands: the sandbox that becomes ready later does not take the slot.
+    EXPECT_TRUE (processor->setSlotSandboxed (slot, false));
+    EXPECT_FALSE (processor->isSlotLoading (slot));
+    pumpMessagesUntil ([] { return false; }, 6000);
+    EXPECT_EQ (processor->getSlotInstance (slot), here);
+    EXPECT_EQ (processor->getSlotSandbox (slot), nullptr);
+    EXPECT_NEAR (gainOfOneBlock(), 1.6f, 1.0e-4f);
+}
+
 TEST_F (SandboxedSlotTest, AMeteringPluginSendsParametersNotItsState)
 {
     add ("VintaroTestMeter", { 0.5f }, true);
