@@ -169,6 +169,8 @@ void SlotAssembler::notePause (ChainSlot& slot, juce::uint32 now)
 int SlotAssembler::reviveMissingSlots (bool ignorePauses)
 {
     const auto now = juce::Time::getMillisecondCounter();
+    // Sandboxes slow to start together hold the revival timer one wait; they join when ready.
+    const SandboxWaitScope oneWait;
     int revived = 0;
     for (int i = 0; i < ctx.chain.size(); ++i)
         if (reviveSlot (i, now, ignorePauses))

@@ -779,6 +779,8 @@ TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTh
     }, SandboxSession::messageHangTimeoutMs + 15000));
     for (int i = 1; i <= 3; ++i)
         EXPECT_FALSE (processor->isSlotLoading (i)) << i;
+    // Trying them again starts sandboxes that hang again: together they hold one wait.
+    EXPECT_LT (millisTaken ([&] { processor->reviveMissingSlots(); }), boundMs);
     audio = runPacedBlocks (20);
     EXPECT_NEAR (audio->gains.back(), 0.75f, 1.0e-4f);
 }
