@@ -70,8 +70,10 @@ public:
     /** How long the sandbox may take to connect. */
     static constexpr int startTimeoutMs = 10000;
     /** A sandbox whose message thread has not come back to its loop for this long is hung (a
-        plug-in that deadlocks or waits for good); a modal dialog of the plug-in runs the loop. */
-    static constexpr int messageHangTimeoutMs = 20000;
+        plug-in that deadlocks or waits for good); a modal dialog of the plug-in runs the loop.
+        Large plug-ins take tens of seconds to load or to make a state: nothing waits for them
+        meanwhile, so the slot only plays dry a little longer before a real hang is ended. */
+    static constexpr int messageHangTimeoutMs = 60000;
     /** A block unanswered this long counts as a hang; offline, offlineHangTimeoutMs. */
     static constexpr int hangTimeoutMs = 1500;
     static constexpr int offlineHangTimeoutMs = hangTimeoutMs * 5;
