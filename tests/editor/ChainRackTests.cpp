@@ -433,6 +433,36 @@ TEST_F (ChainRackTest, ASandboxThatCannotKeepUpSaysSoInItsRowUntilItDoes)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isTooSlow(); }, 5000));
 }
 
+TEST_F (ChainRackTest, ASandboxStillStartingSaysSoInItsRowUntilItIsReady)
+{
+    SKIP_WITHOUT_DESKTOP();
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestSlowRestore")));
+    auto& plugin = *processor().getSlotInstance (0);
+    setPluginParameter (plugin, 0, 0.8f);
+    setPluginParameter (plugin, 2, 4.0f); // its state takes 4 s to restore: longer than the window waits
+    session->open();
+    ASSERT_TRUE (processor().setSlotSandboxed (0, true)) << processor().getLastLoadError();
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isLoading(); }, 2000));
+    EXPECT_FALSE (row (0).isCrashed());
+    if (DesktopInput::hasWindowManager())
+    {
+        DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
+        const auto shot = session->screenshot ("rack-sandbox-loading");
+#if ! JUCE_WINDOWS
+        // Wine's screen read-back may still show an earlier frame; the row's state is asserted above.
+        const auto r = editor().getLocalArea (&row (0), row (0).getLocalBounds());
+        const juce::Rectangle<int> text (r.getRight() - 104, r.getY(), 50, r.getHeight());
+        EXPECT_GT (PixelChecks::countInkColumns (shot, text), 12); // "加载中…" as glyphs
+#endif
+    }
+
+    // Ready, the row is an ordinary one again and the sandbox plays.
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isLoading(); }, 20000));
+    EXPECT_NE (processor().getSlotSandbox (0), nullptr);
+    EXPECT_NEAR (runAudio (20, 0.1f) / 0.1f, 1.6f, 1.0e-4f);
+}
+
 TEST_F (ChainRackTest, EachRowShowsItsLatencyAndItsShareOfTheBlockPeriodInFullInItsTooltip)
 {
     SKIP_WITHOUT_DESKTOP();
