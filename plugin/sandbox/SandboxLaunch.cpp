@@ -1,5 +1,7 @@
 #include "SandboxLaunch.h"
 
+#include "SandboxWaitScope.h"
+
 SandboxLaunch::SandboxLaunch (juce::File p, juce::PluginDescription d, PluginLoader::Settings s, juce::MemoryBlock st,
                               std::function<void()> callback)
     : juce::Thread ("Vintaro sandbox start"), program (std::move (p)), description (std::move (d)), settings (s),
@@ -22,6 +24,7 @@ SandboxLaunch::~SandboxLaunch()
 
 void SandboxLaunch::run()
 {
+    const SandboxWaitScope asLongAsItTakes (SandboxWaitScope::Kind::starting);
     auto created = SandboxedPluginInstance::create (program, description, settings, state, [this] (SandboxSession* session) {
         const std::lock_guard<std::mutex> guard (lock);
         starting = session;

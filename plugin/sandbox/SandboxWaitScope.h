@@ -12,10 +12,17 @@ class SandboxWaitScope
 public:
     static constexpr int messageThreadMaxMs = 2000;
     static constexpr int otherThreadMaxMs = 60000;
+    /** A thread starting a sandbox waits longer than the watchdog lets a hung one live: the
+        watchdog, not a timeout, tells a hang from a plug-in that takes long. */
+    static constexpr int startingThreadMaxMs = 180000;
 
-    /** Until it ends, the calling thread's requests share one deadline (an enclosing scope's
-        earlier one stays). */
-    SandboxWaitScope();
+    enum class Kind
+    {
+        shared,  ///< one deadline for the thread's requests (an enclosing scope's earlier one stays)
+        starting ///< the thread starts a sandbox: each request may wait up to startingThreadMaxMs
+    };
+
+    explicit SandboxWaitScope (Kind kind = Kind::shared);
     ~SandboxWaitScope();
 
     /** What the calling thread may still wait now, in ms (0 or more). */
@@ -23,6 +30,7 @@ public:
 
 private:
     double previousDeadline;
+    int previousCap;
 
     SandboxWaitScope (const SandboxWaitScope&) = delete;
     SandboxWaitScope& operator= (const SandboxWaitScope&) = delete;
