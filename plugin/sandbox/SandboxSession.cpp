@@ -449,14 +449,14 @@ void SandboxSession::release()
     notify (Kind::release, {});
 }
 
-std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge, int waitMs, std::function<void (const juce::MemoryBlock&)> lateState)
+std::optional<juce::MemoryBlock> SandboxSession::getState (bool& tooLarge, int waitMs, LateState lateState)
 {
     tooLarge = false;
     auto answer = request (Kind::getState, {}, waitMs, [lateState] (const juce::MemoryBlock& late) {
         SandboxPayloadReader in (late);
         const auto state = in.readState();
-        if (in.ok() && state.has_value() && lateState)
-            lateState (*state);
+        if (in.ok() && lateState)
+            lateState (state);
     });
     if (! answer.has_value())
         return std::nullopt;

@@ -109,10 +109,11 @@ public:
                                 std::function<void (int latency)> lateLatency = {});
     /** Sent without waiting: the sandbox answers it before any later request. */
     void release();
+    /** A state that came late; none when the sandbox said it is too large. */
+    using LateState = std::function<void (const std::optional<juce::MemoryBlock>&)>;
     /** The plug-in's state; none when it does not come in time, tooLarge set when the sandbox
-        said it is over SandboxMessage::maxStateBytes. A late one goes to lateState. */
-    std::optional<juce::MemoryBlock> getState (bool& tooLarge, int waitMs,
-                                               std::function<void (const juce::MemoryBlock&)> lateState = {});
+        said it is over SandboxMessage::maxStateBytes. A late answer goes to lateState. */
+    std::optional<juce::MemoryBlock> getState (bool& tooLarge, int waitMs, LateState lateState = {});
     /** Whether the sandbox took the state within waitMs; lateDone runs when it does later. */
     bool setState (const juce::MemoryBlock& state, int waitMs, std::function<void()> lateDone = {});
     /** Some request's answer is overdue: the sandbox's message thread is still busy with it. */

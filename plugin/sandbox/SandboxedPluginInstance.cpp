@@ -262,9 +262,14 @@ void SandboxedPluginInstance::getStateInformation (juce::MemoryBlock& destinatio
         {
             bool tooLarge = false;
             // Too late for this save, the state still replaces the kept one when it comes.
-            const auto keepLate = [this] (const juce::MemoryBlock& late) {
-                if (statesInFlight.load() == 0 && ! keptStateUnsent.load())
-                    keep (late);
+            const auto keepLate = [this] (const std::optional<juce::MemoryBlock>& late) {
+                if (! late.has_value())
+                    stateTooLarge = true; // the kept copy stays
+                else if (statesInFlight.load() == 0 && ! keptStateUnsent.load())
+                {
+                    keep (*late);
+                    stateTooLarge = false;
+                }
             };
             if (auto state = session->getState (tooLarge, SandboxWaitScope::allowedWaitMs(), keepLate))
             {
