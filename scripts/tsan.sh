@@ -16,7 +16,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vintaro_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt"
-filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:HostedRestore.*:HostUiThread.*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*'
+# The sandbox's test of a state over its pipe's cap is about megabytes, not threads: under the
+# sanitizer making and wrapping 70 MB there takes minutes. Its paths run in the other sandbox tests.
+filter='SessionStateTest.Saving*:SessionStateTest.Restored*:AudioRenderer.*:HostStateExchange.*:RampChannelTest.*:GlobalHotkeyManager.*:PluginScanTest.AScan*:PluginScanTest.AStopped*:LoopbackCapture.*:EditorDiscoveryTest.ASkipped*:EditorMessagesTest.TheHostMay*:ChainRackTest.*:RampCardTest.*:ResamplingFifo.*:RecordingFile.*:RecorderEngine*:RecorderController.*:RampButtonSet.*:FloatingWindowTest.ThePanelDrivesTheRealRecorder:SandboxedSlotTest.*:SandboxPipe.*:ScannerWorker.*:VintaroCliTest.*:DeviceCloseThreads.*:RecorderOwnerLock.*:RampNumbers.*:PluginHost.ARamp*:PluginHost.AHosts*:PluginHost.AMacro*:HostedRestore.*:HostUiThread.*:MacroMappings.*:NoteTriggers.*:MacroTargetsPanelTest.*-SandboxedSlotTest.AStateLargerThanThePipeCarriesNeverReplacesTheLastOneThatCame'
 sound="$(mktemp -d)"
 trap 'bash "$root/scripts/sound-server.sh" stop "$sound"; rm -rf "$sound"' EXIT
 sound_env="$(bash "$root/scripts/sound-server.sh" start "$sound")"
