@@ -137,11 +137,21 @@ void VintaroAudioProcessor::releaseResources()
 
 void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    render (buffer, midi, false);
+}
+
+void VintaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, true);
+}
+
+void VintaroAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
     for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
         buffer.clear (c, 0, buffer.getNumSamples());
 
-    renderer.process (buffer, midi, getPlayHead(), monoProcessing.load());
+    renderer.process (buffer, midi, getPlayHead(), monoProcessing.load(), bypassed);
 }
 
 void VintaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept

@@ -87,10 +87,14 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input as late as the reported latency, the chain running unheard. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     void setNonRealtime (bool isNonRealtime) noexcept override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** The chain's tail (ChainModel::totalTailSeconds). */
+    double getTailLengthSeconds() const override { return chain.totalTailSeconds(); }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
@@ -307,6 +311,8 @@ private:
     int publishedInstUid = 0;
     bool lastSaveRefused = false; // message thread
 
+    /** Audio thread: one host block, bypassed by the host or not. */
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     PluginLoader::Settings loadSettings() const;
     /** False (and the user told, once until a save succeeds again) when the state is over
         SessionState::maxSavedStateBytes. */
