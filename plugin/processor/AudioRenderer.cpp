@@ -99,6 +99,18 @@ void AudioRenderer::refreshDelay (ChainSlot& slot)
     if (slot.alignDelay > 0)
         slot.dryDelay.reserve (numChannels, slot.alignDelay, blockSize.load());
 
+    refreshDrain (slot);
+}
+
+void AudioRenderer::refreshTails()
+{
+    const juce::ScopedLock sl (chain.getChainLock());
+    for (auto& slot : chain.slotsForAudio())
+        refreshDrain (slot);
+}
+
+void AudioRenderer::refreshDrain (ChainSlot& slot)
+{
     // An infinite tail is drained as long as the longest finite one.
     const double tail = slot.instance != nullptr ? juce::jmin (PluginTiming::tailSeconds (*slot.instance), PluginTiming::maxTailSeconds) : 0.0;
     slot.drainSamples = slot.alignDelay + (int) std::ceil (tail * slot.sampleRate);

@@ -47,6 +47,9 @@ public:
         dry delay follows its plug-in's latency, and the bypass the chain's, with room made
         here, never on the audio thread; each slot's drain follows its latency and tail. */
     void refreshDelays();
+    /** Message thread: plug-ins tell no one when their tail changes, so each slot's drain
+        follows its tail as read now. */
+    void refreshTails();
     /** Whether each processed slot's dry share, and a skipped slot's signal, is delayed by the
         slot's latency. Any thread. */
     void setAlignLatency (bool shouldAlign) noexcept { alignLatency = shouldAlign; }
@@ -115,6 +118,7 @@ private:
                        juce::AudioPlayHead* playHead, bool measure);
     void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry);
     void refreshDelay (ChainSlot& slot);
+    void refreshDrain (ChainSlot& slot);
     /** A slot no longer heard plays out what it holds into silence; false once it is done. */
     bool drain (ChainSlot& slot, int numSamples, juce::AudioPlayHead* playHead);
     void ensureWorkChannels (int channels);

@@ -212,6 +212,7 @@ void VintaroAudioProcessor::timerCallback()
 
     router.upkeep();
     hostLatency.flush();
+    renderer.refreshTails();
     publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
