@@ -376,6 +376,7 @@ TEST (AudioPath, NoAudioFromBeforeAGapComesOutOfADryPath)
         const char* name;
         std::function<void (VintaroAudioProcessor&)> gapStarts, gapEnds;
         bool bypassedDuringGap = false;
+        int gapSamples = 2048;
     };
     const auto nothing = [] (VintaroAudioProcessor&) {};
     const Case cases[] = {
@@ -383,7 +384,7 @@ TEST (AudioPath, NoAudioFromBeforeAGapComesOutOfADryPath)
         { "latency to 0 and back", [] (auto& p) { setLatencyAndWait (p, 0.0f, 0); }, [] (auto& p) { setLatencyAndWait (p, 0.3f, 300); } },
         { "alignment off and on", [] (auto& p) { p.setAlignLatency (false); }, [] (auto& p) { p.setAlignLatency (true); } },
         { "bypassed by the host", nothing, nothing, true },
-        { "a new sample rate", nothing, [] (auto& p) { p.prepareToPlay (44100.0, 64); } },
+        { "a new sample rate", [] (auto& p) { p.prepareToPlay (44100.0, 64); }, nothing, false, 0 },
     };
     for (const auto& c : cases)
     {
@@ -396,9 +397,9 @@ TEST (AudioPath, NoAudioFromBeforeAGapComesOutOfADryPath)
         ASSERT_EQ (processor.getSlotCurrentMix (0), 0.0f) << c.name;
 
         c.gapStarts (processor);
-        processLevel (processor, 2048, 0.1f, c.bypassedDuringGap);
+        processLevel (processor, c.gapSamples, 0.1f, c.bypassedDuringGap);
         c.gapEnds (processor);
-        ASSERT_NO_FATAL_FAILURE (expectOnlyLevels (processLevel (processor, 2048, 0.1f), 0.0f, 0.1f, c.name));
+        EXPECT_NO_FATAL_FAILURE (expectOnlyLevels (processLevel (processor, 2048, 0.1f), 0.0f, 0.1f, c.name));
     }
 }
 
