@@ -2,9 +2,10 @@
 # Builds the tests with ThreadSanitizer and runs the ones where threads meet: saving and
 # restoring while the chain changes and blocks run, fades started and read while blocks run,
 # host threads waiting for the message thread, the ramp channel, the hotkey manager, the scanner,
-# the editor watching a scan, macros and notes moving while blocks run, a hosted instance calling
-# its host from its threads, the system-sound capture, the recorder with its device-close
-# threads and owner lock, the pipes to the workers, and the command-line program.
+# the editor watching a scan, macros and notes moving while blocks run, the host's bypass and
+# the drains of slots no longer heard, a hosted instance calling its host from its threads, the
+# system-sound capture, the recorder with its device-close threads and owner lock, the pipes to
+# the workers, and the command-line program.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
