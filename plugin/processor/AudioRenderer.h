@@ -15,7 +15,9 @@
     head (shifted for each piece) and its offline mode reach every hosted plug-in. Slots run
     in sandboxes share one wait budget per host block. While someone watches (an open
     editor), each slot's time in a block (from the cheapest clock, one read per slot) goes to
-    its load meter.
+    its load meter. A slot no longer heard (faded out or switched off) is given silence for its
+    latency and tail, so that it starts clean when it is heard again; the host's bypass is the
+    input as late as the chain (HostBypass).
 
     Threads: prepare and release run on the message thread or the host's thread, the
     plug-ins' own preparation on the message thread (SlotPreparer); reserveFor runs under the

@@ -36,6 +36,8 @@
     | appending slots, importing, reviving placeholders      | SlotAssembler        |
     | processBlock: ramps, mixing, long blocks, play head    | AudioRenderer, SlotMixer |
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
+    | the host's bypass, as late as the chain's latency      | HostBypass           |
+    | one reading of a plug-in's latency and tail            | PluginTiming (hosting) |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
     | calls into the host only on its UI thread, latency     | HostThread, HostLatency |

@@ -287,8 +287,8 @@ TEST (AudioPath, AlignedDryPathsKeepTheOutputExactlyAsLateAsTheReportedLatency)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == 500; }));
     ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
 
-    // Engaged again over 30 ms. A skipped plug-in heard nothing, so for its latency it gives
-    // back what it held from before; from then on, through the ramp and fully wet, still 500.
+    // Engaged again over 30 ms. A skipped plug-in was played out into silence, so for its
+    // latency its wet share is silent; from then on, through the ramp and fully wet, still 500.
     processor.setSlotFadeInMs (0, 30.0);
     processor.setRampEngagedByKey (processor.getSlotKey (0), true);
     ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
