@@ -162,6 +162,8 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             SlotMixer::foldToMono (buffer);
         return;
     }
+    // Only where plug-ins run: switching the mode costs an empty chain a share of its block.
+    juce::ScopedNoDenormals noDenormals;
     waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
     const PieceMode mode { foldToMono, bypassed };
 

@@ -147,7 +147,6 @@ void VintaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 void VintaroAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
-    juce::ScopedNoDenormals noDenormals;
     for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
         buffer.clear (c, 0, buffer.getNumSamples());
 
