@@ -226,45 +226,46 @@ void AudioRenderer::processSlots (std::vector<ChainSlot>& slots, juce::AudioBuff
                                   juce::AudioPlayHead* playHead, bool measure)
 {
     const bool align = alignLatency.load (std::memory_order_relaxed);
-    const int numSamples = buffer.getNumSamples();
     // One clock read per slot: each slot's time ends where the next one's begins.
     auto lastTick = measure ? CycleClock::now() : 0;
     for (auto& slot : slots)
     {
-        const bool delays = align && slot.alignDelay > 0 && slot.enabled;
-        if (! delays || slot.instance == nullptr || ! slot.prepared)
-            slot.dryDelay.forget(); // it misses this block
-        if (slot.instance == nullptr || ! slot.prepared)
+        if (! runSlot (slot, buffer, midi, playHead, align) || ! measure)
             continue;
-
-        if (! slot.enabled)
-        {
-            if (! drain (slot, numSamples, playHead))
-                continue;
-        }
-        else if (slot.isFadedOut())
-        {
-            // Skipped, but still as late as the latency the host compensates for.
-            if (delays)
-            {
-                slot.dryDelay.write (buffer);
-                slot.dryDelay.read (buffer, numSamples, slot.alignDelay);
-            }
-            drain (slot, numSamples, playHead);
-        }
-        else
-        {
-            slot.instance->setPlayHead (playHead);
-            processSlot (slot, buffer, midi, delays);
-        }
-        if (measure)
-        {
-            const auto tick = CycleClock::now();
-            // Counters of different cores may differ by a little: never a negative time.
-            slot.load.addBlock (tick > lastTick ? tick - lastTick : 0, numSamples);
-            lastTick = tick;
-        }
+        const auto tick = CycleClock::now();
+        // Counters of different cores may differ by a little: never a negative time.
+        slot.load.addBlock (tick > lastTick ? tick - lastTick : 0, buffer.getNumSamples());
+        lastTick = tick;
     }
+}
+
+bool AudioRenderer::runSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                             juce::AudioPlayHead* playHead, bool align)
+{
+    const int numSamples = buffer.getNumSamples();
+    const bool runs = slot.instance != nullptr && slot.prepared;
+    const bool delays = runs && align && slot.alignDelay > 0 && slot.enabled;
+    if (! delays)
+        slot.dryDelay.forget(); // it misses this block
+    if (! runs)
+        return false;
+
+    if (! slot.enabled)
+        return drain (slot, numSamples, playHead);
+    if (slot.isFadedOut())
+    {
+        // Skipped, but still as late as the latency the host compensates for.
+        if (delays)
+        {
+            slot.dryDelay.write (buffer);
+            slot.dryDelay.read (buffer, numSamples, slot.alignDelay);
+        }
+        drain (slot, numSamples, playHead);
+        return true;
+    }
+    slot.instance->setPlayHead (playHead);
+    processSlot (slot, buffer, midi, delays);
+    return true;
 }
 
 void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry)

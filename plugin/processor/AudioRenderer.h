@@ -118,6 +118,9 @@ private:
                        PieceMode mode);
     void processSlots (std::vector<ChainSlot>& slots, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                        juce::AudioPlayHead* playHead, bool measure);
+    /** One slot's share of the piece: processed, skipped or drained; false when nothing ran. */
+    bool runSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                  juce::AudioPlayHead* playHead, bool align);
     void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry);
     void refreshDelay (ChainSlot& slot);
     void refreshDrain (ChainSlot& slot);
