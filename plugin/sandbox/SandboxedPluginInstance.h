@@ -122,6 +122,8 @@ private:
         hold it, so the kept copy answers saves and the plug-in's notices do not replace it.
         Written under controlLock, read also on the pipe's thread. */
     std::atomic<bool> keptStateUnsent { false };
+    /** The rate the latency cap is taken at (the connection thread reads it). */
+    std::atomic<double> latencyRate { 44100.0 };
     std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 }, faultyBlocks { 0 }, stateNotices { 0 };
     std::atomic<SandboxWaitBudget*> sharedBudget { nullptr };
     SandboxWaitBudget ownBudget;

@@ -1,5 +1,6 @@
 // Slots whose plug-in runs in a sandbox process: the real worker program, real shared memory
 // and fixture plug-ins that crash, hang or take too long while processing.
+#include "plugin/hosting/PluginTiming.h"
 #include "plugin/common/UiText.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "plugin/sandbox/SandboxMemory.h"
@@ -487,7 +488,7 @@ TEST_F (SandboxedSlotTest, ASandboxThatLiesCostsTheChainNothing)
         auto* slot = host->getSlotInstance (0);
         ASSERT_NE (slot, nullptr);
         EXPECT_GE (slot->getLatencySamples(), 0);
-        EXPECT_LE (slot->getLatencySamples(), SandboxFallback::maxLatencySamples);
+        EXPECT_LE (slot->getLatencySamples(), PluginTiming::latencyCapSamples (host->getChainSampleRate()));
         for (auto* parameter : slot->getParameters())
         {
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
