@@ -78,8 +78,10 @@ run_tests() {
     cd "$build/tests"
     "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" && return 0
     echo "test-windows.sh: running $VINTARO_GTEST_FILTER once more" >&2
-    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER"
-    return
+    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" || return
+    echo "test-windows.sh: FIRST-TRY FAILURE $VINTARO_GTEST_FILTER (passed on its retry)" >&2
+    [ -z "${VINTARO_FIRST_TRY_LOG:-}" ] || echo "$build (Wine): $VINTARO_GTEST_FILTER" >> "$VINTARO_FIRST_TRY_LOG"
+    return 0
   fi
 
   cd "$build"
