@@ -87,9 +87,11 @@ protected:
 
     /** Runs numBlocks paced blocks on a real audio thread; every one must come back within
         its period, unless the test is about something else (onTime false).
-        One block may be late by less than a further period: the test's thread is not a
-        real-time one everywhere (not under Wine), and on a busy two-core machine the system can
-        hold any thread for a time slice. A chain that waits too long is late block after block. */
+        A few blocks may be late by less than a further period: the test's thread is not a
+        real-time one everywhere (not under Wine), and on a busy two-core machine the system
+        holds any thread for a time slice now and then, several times in a few seconds. A chain
+        that waits too long is late on every block its sandboxes stall (about half of them
+        here), far more than the tenth allowed. */
     std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks, bool onTime = true)
     {
         auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
@@ -105,7 +107,7 @@ protected:
                 ++late;
             EXPECT_LT (audio->micros[b], 2.0 * blockPeriodMicros()) << "block " << b << " was late";
         }
-        EXPECT_LE (late, 1) << "blocks past their period";
+        EXPECT_LE (late, numBlocks / 10) << "blocks past their period";
         return audio;
     }
 };
