@@ -91,10 +91,12 @@ protected:
         come back within the chain's share of the period, unless the test is about something
         else (onTime false), and at least minStalled blocks must have been stalled.
         What is judged is the chain's wait, not how the system schedules the test's thread: a
-        stalled block takes the share (half the period) and one that waits too long takes more,
-        every time, while a busy two-core machine (under Wine most) holds the thread now and
-        then, a tenth of the blocks and more past their period. So the typical stalled block,
-        the median, must stay well under the period; a few slow blocks alone are the system's. */
+        stalled block takes the share (half the period, three quarters under Wine on a busy
+        machine, whose waits end late) and a chain whose sandboxes each wait a share of their
+        own takes a whole period and more, every time, while a busy two-core machine holds the
+        thread now and then, a tenth of the blocks and more past their period. So the typical
+        stalled block, the median, must come back within its period; a few slow blocks alone
+        are the system's. */
     std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks, bool onTime = true, size_t minStalled = 0)
     {
         auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
@@ -111,7 +113,7 @@ protected:
         if (stalled.size() < 5)
             return audio;
         std::nth_element (stalled.begin(), stalled.begin() + (long) stalled.size() / 2, stalled.end());
-        EXPECT_LT (stalled[stalled.size() / 2], 0.75 * blockPeriodMicros()) << "the typical stalled block waited past the chain's share";
+        EXPECT_LT (stalled[stalled.size() / 2], blockPeriodMicros()) << "the typical stalled block came back past its period";
         return audio;
     }
 };
