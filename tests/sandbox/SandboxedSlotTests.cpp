@@ -97,7 +97,7 @@ protected:
         own takes a whole period and more, every time, while a busy two-core machine holds the
         thread now and then, a tenth of the blocks and more past their period. So the typical
         stalled block, the median, must come back within its period; a few slow blocks alone
-        are the system's. */
+        are the system's, though none may take ten periods (a sandbox's hang bound is 70). */
     std::unique_ptr<PacedAudioThread> runPacedBlocks (int numBlocks, bool onTime = true, size_t minStalled = 0)
     {
         auto audio = std::make_unique<PacedAudioThread> (*processor, numBlocks);
@@ -111,6 +111,9 @@ protected:
             if (micros >= 0.25 * blockPeriodMicros())
                 stalled.push_back (micros);
         EXPECT_GE (stalled.size(), minStalled) << "the sandboxes did not stall the chain";
+        // However the system holds the thread, no block waits anything like a hang's timeout.
+        for (size_t b = 0; b < audio->micros.size(); ++b)
+            EXPECT_LT (audio->micros[b], 10.0 * blockPeriodMicros()) << "block " << b << " waited for a sandbox";
         if (stalled.size() < 5)
             return audio;
         std::nth_element (stalled.begin(), stalled.begin() + (long) stalled.size() / 2, stalled.end());
