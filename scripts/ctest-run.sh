@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs ctest in the current build folder with the given arguments. Tests that fail are run once
 # more on their own: the desktop tests drive a real window manager and input on a loaded
-# machine, and a test that passes alone is reported as unsteady rather than failed. Every test
+# machine, and a test that passes alone is reported as a first-try failure (the run passes,
+# the summary and VINTARO_FIRST_TRY_LOG name it) rather than failed. Every test
 # that failed, steady or not, is listed at the end so the tail of a CI log says what went wrong.
 # With VINTARO_DEFER_RERUN=1 it leaves the failed tests for a later "ctest-run.sh --rerun" (when
 # the machine is quieter) and exits with 100; with VINTARO_RERUN_AFTER=<file> it waits for that
@@ -49,8 +50,11 @@ VINTARO_RERUN_FILTERS="$rerun_filters" ctest --rerun-failed --output-on-failure 
 rerun=$?
 echo "==== ctest summary ($(pwd)) ====" >&2
 if [ $rerun -eq 0 ]; then
-  echo "passed when run alone (unsteady under load, look into them):" >&2
-  echo "$first_failures" | sed 's/^/  UNSTEADY /' >&2
+  # Every test is to pass on its first try, on a loaded machine too: one that needed its retry
+  # missed that, though the run passes. VINTARO_FIRST_TRY_LOG collects them for the run's end.
+  echo "failed their first try, passed when run alone (unsteady under load, look into them):" >&2
+  echo "$first_failures" | sed 's/^/  FIRST-TRY FAILURE /' >&2
+  [ -z "${VINTARO_FIRST_TRY_LOG:-}" ] || echo "$first_failures" | sed "s|^|$(pwd): |" >> "$VINTARO_FIRST_TRY_LOG"
   exit 0
 fi
 echo "failed again:" >&2

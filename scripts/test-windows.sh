@@ -24,6 +24,8 @@ if [ "${1:-}" != "--on-display" ]; then
 fi
 
 export WINEPREFIX="${VINTARO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vintaro/wine64-tests}"
+# Wine makes a missing prefix but not the folders above it.
+mkdir -p "$(dirname "$WINEPREFIX")"
 source "$root/scripts/wine-env.sh"
 export VINTARO_TEST_PROFILE=1
 # Tests run side by side in lanes, each lane a Wine prefix of its own (its own profile, server
@@ -44,6 +46,11 @@ start_lane() {
   # dialog: the test would hang until its timeout. Without the dialog the debugger prints the
   # backtrace into the test's output and the program ends.
   "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  # Wine's windows are left to Wine, not to the window manager, as the system keeps them on
+  # Windows. Managed, a menu's shadow windows were placed anew by the manager a moment after
+  # they showed, late on a loaded machine; the framework closes an open menu when one of its
+  # windows is moved by anyone else, so the menu a test had just opened closed by itself.
+  "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 }
 stop_lanes() {
   for ((i = 0; i < lanes; i++)); do WINEPREFIX="$(lane_prefix "$i")" "$server" -k 2>/dev/null || true; done
@@ -71,8 +78,10 @@ run_tests() {
     cd "$build/tests"
     "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" && return 0
     echo "test-windows.sh: running $VINTARO_GTEST_FILTER once more" >&2
-    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER"
-    return
+    "$loader" vintaro_tests.exe --gtest_filter="$VINTARO_GTEST_FILTER" || return
+    echo "test-windows.sh: FIRST-TRY FAILURE $VINTARO_GTEST_FILTER (passed on its retry)" >&2
+    [ -z "${VINTARO_FIRST_TRY_LOG:-}" ] || echo "$build (Wine): $VINTARO_GTEST_FILTER" >> "$VINTARO_FIRST_TRY_LOG"
+    return 0
   fi
 
   cd "$build"

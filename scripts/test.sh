@@ -10,6 +10,9 @@ build="$root/build"
 export VINTARO_STAGE_LOG="${VINTARO_STAGE_LOG:-$(mktemp)}"
 : > "$VINTARO_STAGE_LOG"
 export VINTARO_STAGE_START="$(date +%s.%N)"
+# The tests that passed only on their retry (scripts/ctest-run.sh), named at the end.
+export VINTARO_FIRST_TRY_LOG="${VINTARO_FIRST_TRY_LOG:-$(mktemp)}"
+: > "$VINTARO_FIRST_TRY_LOG"
 source "$root/scripts/stage-times.sh"
 
 bash "$root/scripts/install-deps.sh"
@@ -147,7 +150,12 @@ fi
 
 stage_report
 
-# The last lines of a long log say what failed.
+# The last lines of a long log say what failed. Every test is to pass on its first try: one
+# that needed its retry is named as missing that, though it does not fail the run.
+if [ -s "$VINTARO_FIRST_TRY_LOG" ]; then
+  echo "test.sh: the first-try goal was missed: these tests passed only on their retry:" >&2
+  sed 's/^/  FIRST-TRY FAILURE /' "$VINTARO_FIRST_TRY_LOG" >&2
+fi
 for stage in "${failed_stages[@]}"; do
   echo "test.sh: FAILED: $stage (its ctest summary is above)" >&2
 done

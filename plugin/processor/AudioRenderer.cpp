@@ -5,6 +5,9 @@
 
 #include "CycleClock.h"
 #include "SlotMixer.h"
+#include "plugin/hosting/PluginTiming.h"
+
+#include <cmath>
 
 namespace
 {
@@ -40,7 +43,12 @@ void AudioRenderer::prepare (double newSampleRate, int newBlockSize, int numOutp
         dryBuffer.setSize (numChannels, blockSize.load(), false, false, true);
         workBuffer.setSize (workChannels, blockSize.load(), false, false, true);
         pieceMidi.ensureSize (pieceMidiBytes);
+        drainMidi.ensureSize (pieceMidiBytes);
         crossfade.prepare (numChannels, blockSize.load(), newSampleRate);
+        bypass.prepare (numChannels, blockSize.load(), newSampleRate);
+        // What the lines hold was played at another rate (or long ago).
+        for (auto& slot : chain.slotsForAudio())
+            slot.dryDelay.forget();
     }
     preparer.prepareAll (newSampleRate, blockSize.load());
     refreshDelays();
@@ -81,14 +89,31 @@ void AudioRenderer::refreshDelays()
     const juce::ScopedLock sl (chain.getChainLock());
     for (auto& slot : chain.slotsForAudio())
         refreshDelay (slot);
+    bypass.setDelay (chain.totalLatencySamples());
 }
 
 void AudioRenderer::refreshDelay (ChainSlot& slot)
 {
-    const int latency = slot.instance != nullptr ? slot.instance->getLatencySamples() : 0;
-    slot.alignDelay = juce::jlimit (0, SlotDelayLine::maxDelaySamples, latency);
+    // The same reading of the latency as the total the host is told (ChainModel).
+    slot.alignDelay = slot.instance != nullptr ? PluginTiming::latencySamples (*slot.instance, slot.sampleRate) : 0;
     if (slot.alignDelay > 0)
         slot.dryDelay.reserve (numChannels, slot.alignDelay, blockSize.load());
+
+    refreshDrain (slot);
+}
+
+void AudioRenderer::refreshTails()
+{
+    const juce::ScopedLock sl (chain.getChainLock());
+    for (auto& slot : chain.slotsForAudio())
+        refreshDrain (slot);
+}
+
+void AudioRenderer::refreshDrain (ChainSlot& slot)
+{
+    // An infinite tail is drained as long as the longest finite one.
+    const double tail = slot.instance != nullptr ? juce::jmin (PluginTiming::tailSeconds (*slot.instance), PluginTiming::maxTailSeconds) : 0.0;
+    slot.drainSamples = slot.alignDelay + (int) std::ceil (tail * slot.sampleRate);
 }
 
 void AudioRenderer::ensureWorkChannels (int channels)
@@ -117,7 +142,7 @@ void AudioRenderer::addBlockObserver (BlockObserver& observer) noexcept
 }
 
 void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
-                             bool foldToMono)
+                             bool foldToMono, bool bypassed)
 {
     // Only a flag here: the timer writes the trace line, the audio thread never touches a file.
     if (! firstBlockSeen.load (std::memory_order_relaxed))
@@ -129,17 +154,18 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     for (auto* observer : blockObservers)
         if (observer != nullptr)
             observer->blockStarting (slots, midi);
-    if (slots.empty() && ! crossfade.isFading())
+    if (slots.empty() && ! crossfade.isFading() && ! bypassed && bypass.isOff())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.
+        bypass.missedBlock();
         if (foldToMono)
             SlotMixer::foldToMono (buffer);
         return;
     }
+    // Only where plug-ins run: switching the mode costs an empty chain a share of its block.
+    juce::ScopedNoDenormals noDenormals;
     waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
-
-    if (foldToMono)
-        SlotMixer::foldToMono (buffer);
+    const PieceMode mode { foldToMono, bypassed };
 
     auto* slotHead = playHead != nullptr ? &blockHead : nullptr;
     if (playHead != nullptr)
@@ -153,7 +179,7 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const int piece = blockSize.load();
     if (total <= piece)
     {
-        processPiece (buffer, midi, slotHead);
+        processPiece (buffer, midi, slotHead, mode);
     }
     else
     {
@@ -165,61 +191,81 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             pieceMidi.clear();
             pieceMidi.addEvents (midi, start, length, -start);
             blockHead.offsetSamples = start;
-            processPiece (part, pieceMidi, slotHead);
+            processPiece (part, pieceMidi, slotHead, mode);
         }
     }
-
-    if (foldToMono)
-        SlotMixer::foldToMono (buffer);
 }
 
-void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
+void AudioRenderer::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                                  PieceMode mode)
 {
+    // The bypass gives the host's own input back, unfolded.
+    bypass.takeInput (buffer, mode.bypassed);
+    if (mode.foldToMono)
+        SlotMixer::foldToMono (buffer);
+
+    const bool measure = measuringLoad.load (std::memory_order_relaxed);
     if (crossfade.isFading())
     {
         auto& oldPath = crossfade.oldPathFor (buffer);
         processSlots (crossfade.fadingSlots(), oldPath, crossfade.oldPathMidi(), playHead, false);
-        processSlots (chain.slotsForAudio(), buffer, midi, playHead, measuringLoad.load (std::memory_order_relaxed));
+        processSlots (chain.slotsForAudio(), buffer, midi, playHead, measure);
         crossfade.mixInto (buffer);
-        return;
     }
-    processSlots (chain.slotsForAudio(), buffer, midi, playHead, measuringLoad.load (std::memory_order_relaxed));
+    else
+    {
+        processSlots (chain.slotsForAudio(), buffer, midi, playHead, measure);
+    }
+
+    if (mode.foldToMono)
+        SlotMixer::foldToMono (buffer);
+    bypass.applyTo (buffer);
 }
 
 void AudioRenderer::processSlots (std::vector<ChainSlot>& slots, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                   juce::AudioPlayHead* playHead, bool measure)
 {
     const bool align = alignLatency.load (std::memory_order_relaxed);
-    const int numSamples = buffer.getNumSamples();
     // One clock read per slot: each slot's time ends where the next one's begins.
     auto lastTick = measure ? CycleClock::now() : 0;
     for (auto& slot : slots)
     {
-        if (slot.instance == nullptr || ! slot.enabled || ! slot.prepared)
+        if (! runSlot (slot, buffer, midi, playHead, align) || ! measure)
             continue;
-        const bool delays = align && slot.alignDelay > 0;
-        if (slot.isFadedOut())
-        {
-            // Skipped, but still as late as the latency the host compensates for.
-            if (delays)
-            {
-                slot.dryDelay.write (buffer);
-                slot.dryDelay.read (buffer, numSamples, slot.alignDelay);
-            }
-        }
-        else
-        {
-            slot.instance->setPlayHead (playHead);
-            processSlot (slot, buffer, midi, delays);
-        }
-        if (measure)
-        {
-            const auto tick = CycleClock::now();
-            // Counters of different cores may differ by a little: never a negative time.
-            slot.load.addBlock (tick > lastTick ? tick - lastTick : 0, numSamples);
-            lastTick = tick;
-        }
+        const auto tick = CycleClock::now();
+        // Counters of different cores may differ by a little: never a negative time.
+        slot.load.addBlock (tick > lastTick ? tick - lastTick : 0, buffer.getNumSamples());
+        lastTick = tick;
     }
+}
+
+bool AudioRenderer::runSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                             juce::AudioPlayHead* playHead, bool align)
+{
+    const int numSamples = buffer.getNumSamples();
+    const bool runs = slot.instance != nullptr && slot.prepared;
+    const bool delays = runs && align && slot.alignDelay > 0 && slot.enabled;
+    if (! delays)
+        slot.dryDelay.forget(); // it misses this block
+    if (! runs)
+        return false;
+
+    if (! slot.enabled)
+        return drain (slot, numSamples, playHead);
+    if (slot.isFadedOut())
+    {
+        // Skipped, but still as late as the latency the host compensates for.
+        if (delays)
+        {
+            slot.dryDelay.write (buffer);
+            slot.dryDelay.read (buffer, numSamples, slot.alignDelay);
+        }
+        drain (slot, numSamples, playHead);
+        return true;
+    }
+    slot.instance->setPlayHead (playHead);
+    processSlot (slot, buffer, midi, delays);
+    return true;
 }
 
 void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry)
@@ -230,6 +276,7 @@ void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buff
     // A fully wet slot needs no copy of its input: the mix would give back the wet signal.
     // Its delay line still takes every block, so a ramp starting later mixes recent input.
     const bool fullyWet = SlotMixer::isSteadyFullyWet (slot);
+    slot.drainSamplesLeft = slot.drainSamples;
     if (delayDry)
         slot.dryDelay.write (buffer);
     if (! fullyWet)
@@ -249,6 +296,21 @@ void AudioRenderer::processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buff
         SlotMixer::takeWet (buffer, toProcess);
     else
         SlotMixer::stepRampAndMix (slot, buffer, dryBuffer, toProcess);
+}
+
+bool AudioRenderer::drain (ChainSlot& slot, int numSamples, juce::AudioPlayHead* playHead)
+{
+    if (slot.drainSamplesLeft <= 0)
+        return false;
+    // The plug-in's output is not heard: only what it holds is played out.
+    const int channels = SlotMixer::channelsNeeded (*slot.instance);
+    workBuffer.setSize (juce::jmax (1, channels), numSamples, false, false, true);
+    workBuffer.clear();
+    drainMidi.clear();
+    slot.instance->setPlayHead (playHead);
+    slot.instance->processBlock (workBuffer, drainMidi);
+    slot.drainSamplesLeft -= numSamples;
+    return true;
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::BlockPlayHead::getPosition() const

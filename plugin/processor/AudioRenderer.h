@@ -2,6 +2,7 @@
 
 #include "ChainCrossfade.h"
 #include "ChainModel.h"
+#include "HostBypass.h"
 #include "RampRouter.h"
 #include "SlotPreparer.h"
 #include "plugin/sandbox/SandboxWaitBudget.h"
@@ -14,7 +15,9 @@
     head (shifted for each piece) and its offline mode reach every hosted plug-in. Slots run
     in sandboxes share one wait budget per host block. While someone watches (an open
     editor), each slot's time in a block (from the cheapest clock, one read per slot) goes to
-    its load meter.
+    its load meter. A slot no longer heard (faded out or switched off) is given silence for its
+    latency and tail, so that it starts clean when it is heard again; the host's bypass is the
+    input as late as the chain (HostBypass).
 
     Threads: prepare and release run on the message thread or the host's thread, the
     plug-ins' own preparation on the message thread (SlotPreparer); reserveFor runs under the
@@ -43,8 +46,12 @@ public:
     void reserveFor (ChainSlot& slot);
 
     /** Under the chain lock's protection, after any change of a slot's latency: each slot's
-        dry delay follows its plug-in's latency, with room made here, never on the audio thread. */
+        dry delay follows its plug-in's latency, and the bypass the chain's, with room made
+        here, never on the audio thread; each slot's drain follows its latency and tail. */
     void refreshDelays();
+    /** Message thread: plug-ins tell no one when their tail changes, so each slot's drain
+        follows its tail as read now. */
+    void refreshTails();
     /** Whether each processed slot's dry share, and a skipped slot's signal, is delayed by the
         slot's latency. Any thread. */
     void setAlignLatency (bool shouldAlign) noexcept { alignLatency = shouldAlign; }
@@ -62,9 +69,10 @@ public:
     /** Before the first block; observers are told in the order they were added. */
     void addBlockObserver (BlockObserver& observer) noexcept;
 
-    /** Audio thread. */
+    /** Audio thread. While the host bypasses, the chain still runs (unheard) and its
+        observers are told; the output is the input as late as the chain's latency. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
-                  bool foldToMono);
+                  bool foldToMono, bool bypassed = false);
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
@@ -94,16 +102,30 @@ private:
     SandboxWaitBudget waitBudget;
     SlotPreparer preparer;
     ChainCrossfade crossfade;
+    HostBypass bypass;
+    juce::MidiBuffer drainMidi;
     std::array<BlockObserver*, 4> blockObservers {};
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;
 
-    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    struct PieceMode
+    {
+        bool foldToMono, bypassed;
+    };
+
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                       PieceMode mode);
     void processSlots (std::vector<ChainSlot>& slots, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                        juce::AudioPlayHead* playHead, bool measure);
+    /** One slot's share of the piece: processed, skipped or drained; false when nothing ran. */
+    bool runSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                  juce::AudioPlayHead* playHead, bool align);
     void processSlot (ChainSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool delayDry);
     void refreshDelay (ChainSlot& slot);
+    void refreshDrain (ChainSlot& slot);
+    /** A slot no longer heard plays out what it holds into silence; false once it is done. */
+    bool drain (ChainSlot& slot, int numSamples, juce::AudioPlayHead* playHead);
     void ensureWorkChannels (int channels);
 
     JUCE_DECLARE_NON_COPYABLE (AudioRenderer)

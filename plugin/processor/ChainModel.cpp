@@ -1,6 +1,7 @@
 #include "ChainModel.h"
 
 #include "CycleClock.h"
+#include "plugin/hosting/PluginTiming.h"
 
 #include <array>
 
@@ -360,6 +361,16 @@ int ChainModel::totalLatencySamples() const
     const juce::ScopedLock sl (chainLock);
     for (const auto& slot : slots)
         if (slot.instance != nullptr && slot.enabled)
-            total += slot.instance->getLatencySamples();
+            total += PluginTiming::latencySamples (*slot.instance, slot.sampleRate);
+    return total;
+}
+
+double ChainModel::totalTailSeconds() const
+{
+    double total = 0.0;
+    const juce::ScopedLock sl (chainLock);
+    for (const auto& slot : slots)
+        if (slot.instance != nullptr && slot.enabled)
+            total = PluginTiming::addTails (total, PluginTiming::tailSeconds (*slot.instance));
     return total;
 }

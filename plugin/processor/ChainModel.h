@@ -115,8 +115,12 @@ public:
     /** Engages or disengages an armed slot's ramp here; false when it is not armed. */
     bool requestEngaged (int index, bool engage);
 
-    /** Sum of the latencies of the enabled slots that have an instance. */
+    /** Sum of the latencies of the enabled slots that have an instance, each read as the dry
+        paths follow it (PluginTiming). */
     int totalLatencySamples() const;
+    /** The tails of the enabled slots that have an instance, in series: their sum, capped,
+        or infinite when one is. Any thread but the audio thread (takes the chain lock). */
+    double totalTailSeconds() const;
 
 private:
     const juce::CriticalSection& chainLock;

@@ -107,6 +107,12 @@ struct ChainSlot
         line's room under the chain lock whenever the latency may have changed). */
     SlotDelayLine dryDelay;
     int alignDelay = 0;
+    /** Samples of silence the plug-in is given once it is no longer heard (faded out or
+        switched off), so that what it still holds (its latency, its tail) is played out into
+        nothing and it starts clean when it is heard again; set with alignDelay. */
+    int drainSamples = 0;
+    /** Audio thread: silence still to give; every block the plug-in is heard starts it afresh. */
+    int drainSamplesLeft = 0;
     /** Time the slot takes per block, round trip to a sandbox included. */
     SlotLoadMeter load;
     /** The slot's sandbox while it starts (the slot keeps playing what it has, or dry). */

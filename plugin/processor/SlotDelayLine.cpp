@@ -45,6 +45,7 @@ void SlotDelayLine::write (const juce::AudioBuffer<float>& input) noexcept
             ring.clear (c, 0, numSamples - first);
     }
     writePosition = (writePosition + numSamples) & (size - 1);
+    written = juce::jmin (size, written + numSamples);
 }
 
 void SlotDelayLine::read (juce::AudioBuffer<float>& out, int numSamples, int delay) const noexcept
@@ -62,4 +63,8 @@ void SlotDelayLine::read (juce::AudioBuffer<float>& out, int numSamples, int del
         if (first < numSamples)
             out.copyFrom (c, first, ring, c, 0, numSamples - first);
     }
+    // Sample i is delay + numSamples - i samples old; older than what was written is silence.
+    const int stale = juce::jlimit (0, numSamples, delay + numSamples - written);
+    for (int c = 0; c < channels; ++c)
+        out.clear (c, 0, stale);
 }

@@ -9,16 +9,14 @@
 
     Every block of a slot goes in (processed or skipped), so the line holds the recent input
     whenever a ramp starts. A change of delay jumps at once, as the plug-in's own output does.
+    A line that misses a block is told to forget: it then gives silence until new input has
+    filled the delay, never audio from before the gap.
 
     Threads: reserve runs on the message thread under the chain lock (it allocates and keeps
     what the line holds); write and read run on the audio thread and never allocate. */
 class SlotDelayLine
 {
 public:
-    /** The longest delay a slot's input is given (2.7 s at 48 kHz); a plug-in that claims more
-        is aligned only this far. */
-    static constexpr int maxDelaySamples = 1 << 17;
-
     /** Room for delays up to maxDelay samples with blocks of up to maxBlock samples on
         numChannels channels; grows only, keeping the samples held. */
     void reserve (int numChannels, int maxDelay, int maxBlock);
@@ -27,11 +25,16 @@ public:
     void write (const juce::AudioBuffer<float>& input) noexcept;
     /** Writes into out the numSamples of input that preceded the end of the last write by
         delay + numSamples, i.e. the last block delayed by delay samples (limited to what the
-        line can hold). Channels of out beyond the line's are left alone. */
+        line can hold); samples older than what was written since the last forget are
+        silence. Channels of out beyond the line's are left alone. */
     void read (juce::AudioBuffer<float>& out, int numSamples, int delay) const noexcept;
+    /** Audio thread, or under the chain lock: what the line holds is from before a gap and is
+        never read again. Costs nothing, whatever the line's size. */
+    void forget() noexcept { written = 0; }
 
 private:
     juce::AudioBuffer<float> ring;
     int size = 0; // a power of two, or 0
     int writePosition = 0;
+    int written = 0; // samples written since the last forget, at most size
 };

@@ -142,11 +142,20 @@ void VintaroAudioProcessor::releaseResources()
 
 void VintaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    render (buffer, midi, false);
+}
+
+void VintaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, true);
+}
+
+void VintaroAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
         buffer.clear (c, 0, buffer.getNumSamples());
 
-    renderer.process (buffer, midi, getPlayHead(), monoProcessing.load());
+    renderer.process (buffer, midi, getPlayHead(), monoProcessing.load(), bypassed);
 }
 
 void VintaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
@@ -207,6 +216,7 @@ void VintaroAudioProcessor::timerCallback()
 
     router.upkeep();
     hostLatency.flush();
+    renderer.refreshTails();
     if (isInSession())
         publishRampNumbers();
     if (slotNames.load())

@@ -36,6 +36,8 @@
     | appending slots, importing, reviving placeholders      | SlotAssembler        |
     | processBlock: ramps, mixing, long blocks, play head    | AudioRenderer, SlotMixer |
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
+    | the host's bypass, as late as the chain's latency      | HostBypass           |
+    | one reading of a plug-in's latency and tail            | PluginTiming (hosting) |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
     | calls into the host only on its UI thread, latency     | HostThread, HostLatency |
@@ -102,10 +104,14 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input as late as the reported latency, the chain running unheard. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     void setNonRealtime (bool isNonRealtime) noexcept override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** The chain's tail (ChainModel::totalTailSeconds). */
+    double getTailLengthSeconds() const override { return chain.totalTailSeconds(); }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
@@ -326,6 +332,8 @@ private:
     int publishedInstUid = 0;
     bool lastSaveRefused = false; // message thread
 
+    /** Audio thread: one host block, bypassed by the host or not. */
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     PluginLoader::Settings loadSettings() const;
     /** False (and the user told, once until a save succeeds again) when the state is over
         SessionState::maxSavedStateBytes. */

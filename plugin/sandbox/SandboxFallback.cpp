@@ -1,9 +1,12 @@
 #include "SandboxFallback.h"
 
+#include "plugin/hosting/PluginTiming.h"
+
 void SandboxFallback::prepare (int numChannels, int maxBlockSize, double sampleRate)
 {
     const int channels = juce::jmax (1, numChannels);
-    history.setSize (channels, maxLatencySamples + juce::jmax (1, maxBlockSize) + 1);
+    maxDelay = PluginTiming::latencyCapSamples (sampleRate);
+    history.setSize (channels, maxDelay + juce::jmax (1, maxBlockSize) + 1);
     history.clear();
     scratch.setSize (channels, juce::jmax (1, maxBlockSize));
     lastWet.assign ((size_t) channels, 0.0f);
@@ -31,7 +34,7 @@ void SandboxFallback::pushInput (const juce::AudioBuffer<float>& buffer)
 void SandboxFallback::readDelayed (juce::AudioBuffer<float>& destination, int numChannels, int numSamples, int latency) const
 {
     const int size = history.getNumSamples();
-    const int delay = juce::jlimit (0, maxLatencySamples, latency);
+    const int delay = juce::jlimit (0, maxDelay, latency);
     // The block just pushed ends at writePosition; its first sample delayed by `delay`.
     int start = writePosition - numSamples - delay;
     while (start < 0)

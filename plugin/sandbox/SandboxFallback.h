@@ -9,9 +9,6 @@
 class SandboxFallback
 {
 public:
-    /** The longest latency the dry signal can follow; a plug-in claiming more is held to it. */
-    static constexpr int maxLatencySamples = 1 << 17;
-
     void prepare (int numChannels, int maxBlockSize, double sampleRate);
 
     /** Before the exchange: keeps the block's input. */
@@ -29,6 +26,7 @@ private:
     juce::AudioBuffer<float> history, scratch;
     std::vector<float> lastWet;
     int writePosition = 0;
+    int maxDelay = 0; // the longest latency followed at the prepared rate (PluginTiming)
     int fadeSamples = 64;
     bool playingDry = false;
 

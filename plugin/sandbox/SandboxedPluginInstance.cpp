@@ -2,6 +2,7 @@
 
 #include "SandboxWaitScope.h"
 #include "plugin/hosting/PlayPosition.h"
+#include "plugin/hosting/PluginTiming.h"
 
 namespace
 {
@@ -86,7 +87,8 @@ SandboxedPluginInstance::SandboxedPluginInstance (const juce::File& p, const juc
         parameters.push_back (parameter.get());
         addHostedParameter (std::move (parameter));
     }
-    fallbackLatency = juce::jlimit (0, SandboxFallback::maxLatencySamples, loaded.latency);
+    latencyRate = settings.sampleRate;
+    fallbackLatency = PluginTiming::clampLatency (loaded.latency, latencyRate.load());
     setLatencySamples (fallbackLatency.load());
     startTimerHz (30);
 }
@@ -109,6 +111,7 @@ void SandboxedPluginInstance::prepareToPlay (double newSampleRate, int maximumBl
 {
     const juce::ScopedLock control (controlLock);
     settings.sampleRate = newSampleRate;
+    latencyRate = newSampleRate;
     settings.blockSize = maximumBlockSize;
     setRateAndBufferSizeDetails (newSampleRate, maximumBlockSize);
     fallback.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
@@ -414,8 +417,8 @@ void SandboxedPluginInstance::sandboxStateTooLarge()
 
 void SandboxedPluginInstance::sandboxLatencyChanged (int samples)
 {
-    // A plug-in claiming an impossible latency is held to what the dry path can follow.
-    reportedLatency = juce::jlimit (0, SandboxFallback::maxLatencySamples, samples);
+    // A plug-in claiming an impossible latency is held to what the dry paths follow.
+    reportedLatency = PluginTiming::clampLatency (samples, latencyRate.load());
     triggerAsyncUpdate();
 }
 

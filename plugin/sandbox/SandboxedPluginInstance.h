@@ -136,6 +136,8 @@ private:
     /** States sent and not yet taken by the sandbox: its notices until then are of the old one. */
     std::atomic<int> statesInFlight { 0 };
     bool reportedLoading = false; // timer
+    /** The rate the latency cap is taken at (the connection thread reads it). */
+    std::atomic<double> latencyRate { 44100.0 };
     std::atomic<int> reportedLatency { -1 }, fallbackLatency { 0 }, missedBlocks { 0 }, faultyBlocks { 0 }, stateNotices { 0 };
     std::atomic<SandboxWaitBudget*> sharedBudget { nullptr };
     SandboxWaitBudget ownBudget;

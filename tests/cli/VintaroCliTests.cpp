@@ -601,7 +601,10 @@ TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound
         TestPlugins::installCopy (name, plugins, name);
     const auto appdata = folder.getChildFile ("appdata");
 
-    const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", plugins.getFullPathName(), "--skip-after", "3" });
+    // Only the hang is to be skipped, before the worker's own timeout (eight seconds) counts it
+    // as failed: a worker that starts, loads and crashes takes seconds on a loaded two-core
+    // machine under the sanitizers, and skipped at 3 s the crash was no failure.
+    const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", plugins.getFullPathName(), "--skip-after", "6" });
     EXPECT_EQ (scanned.exitCode, 0) << scanned.output;
     EXPECT_TRUE (scanned.output.contains ("skipped and blacklisted: " + plugins.getChildFile ("VintaroTestHang.vst3").getFullPathName())) << scanned.output;
     EXPECT_TRUE (scanned.output.contains ("found 1 plug-in(s) (1 new), 1 file(s) failed, 1 skipped")) << scanned.output;

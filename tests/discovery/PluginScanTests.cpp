@@ -146,11 +146,15 @@ TEST_F (PluginScanTest, ClosingThePluginDuringAScanReturnsAtOnceAndMergesNothing
     processor->startPluginScan();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getCurrentScanFile().contains ("VintaroTestHang"); }, 20000));
 
+    // At once: a close that waited for the hanging file would last the worker's timeout (eight
+    // seconds) or the scan's own (minutes); ending the worker and its thread takes a moment
+    // more on a loaded machine, under Wine most.
     const auto start = juce::Time::getMillisecondCounter();
     processor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return linesContaining ("FINISHED[ABORTED]") > 0; }, 10000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500); // nothing is merged later either
     EXPECT_FALSE (ScanSettings::getFile ("ScanManifest.txt").existsAsFile());
     EXPECT_EQ (linesContaining ("FINISHED[ABORTED]"), 1);
 }

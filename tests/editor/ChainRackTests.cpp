@@ -105,11 +105,17 @@ protected:
         processor().moveSlot (last, 0);
     }
 
+    /** Drags a row by dy screen pixels and waits until the release has arrived: on a loaded
+        machine the drag's events come later than any fixed time. */
     void dragRow (int index, int dy)
     {
         auto& r = row (index);
         const auto from = EditorSession::physicalScreenPoint (r, { 100, 16 });
-        DesktopInput::drag (from, from + juce::Point<int> (0, dy));
+        const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor() * (float) r.getPeer()->getPlatformScaleFactor();
+        const auto to = from + juce::Point<int> (0, dy);
+        DesktopInput::drag (from, to);
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return (mouse.getScreenPosition() * scale).getDistanceFrom (to.toFloat()) < 2.0f && ! mouse.isDragging(); }, 5000));
         EditorSession::settle (300);
     }
 

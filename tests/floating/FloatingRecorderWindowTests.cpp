@@ -325,9 +325,10 @@ TEST (FloatingWindowTest, ThePopupSetsLayoutAndHidesRamps)
     ASSERT_TRUE (peer.process.isStarted());
     ASSERT_TRUE (waitForOnlyRamps (window, 1));
 
+    // Each step waits for its outcome: on a loaded machine a click's effect comes when it comes.
     EditorSession::click (window.displayButton());
     auto& popup = window.popup();
-    ASSERT_TRUE (popup.isVisible());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return popup.isShowing(); }, 5000));
     EXPECT_EQ (popup.getWidth(), 320);
     ASSERT_EQ (popup.getNumRows(), 1);
     EXPECT_EQ (popup.getHeight(), DisplaySettingsPopup::heightFor (1));
@@ -336,15 +337,16 @@ TEST (FloatingWindowTest, ThePopupSetsLayoutAndHidesRamps)
 
     // Switching the ramp's row off hides its button and writes it down.
     EditorSession::click (popup.rowToggle (0), juce::Point<int> (8, 11));
-    EXPECT_FALSE (popup.rowToggle (0).getToggleState());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! popup.rowToggle (0).getToggleState() && window.ramps().size() == 0; }, 5000));
     EXPECT_EQ (window.ramps().size(), 0);
     EXPECT_TRUE (RecorderDisplaySettings::get().getValues().rampHidden.contains ("2000004:9"));
     EXPECT_TRUE (RecorderDisplaySettings::getFile().loadFileAsString().contains ("2000004:9"));
 
     // The vertical layout: a column at the right edge, centred.
     popup.layoutBox().setSelectedId (2);
-    EditorSession::settle (300);
     const auto area = session.userArea();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.isVerticalLayout() && window.getWidth() == 64
+                                                  && window.getScreenBounds().getRight() == area.getRight(); }, 5000));
     EXPECT_TRUE (window.isVerticalLayout());
     EXPECT_EQ (window.getWidth(), 64);
     EXPECT_EQ (window.getScreenBounds().getRight(), area.getRight());

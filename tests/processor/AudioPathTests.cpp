@@ -1,3 +1,4 @@
+#include "plugin/hosting/PluginTiming.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 
@@ -217,7 +218,11 @@ TEST (AudioPath, SteadyStateBlocksAllocateNothing)
     AllocationCounter counter;
     for (int i = 0; i < 200; ++i)
     {
-        processor.processBlock (buffer, midi);
+        // The host's bypass goes on and off now and then, crossfading each time.
+        if ((i / 16) % 2 == 1)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         buffer.setSize (2, i % 2 == 0 ? 100 : 256, false, false, true);
     }
     EXPECT_EQ (counter.count(), 0u);
@@ -247,11 +252,14 @@ void expectDelayedBy (VintaroAudioProcessor& processor, int& position, int numBl
     }
 }
 
-/** Adds the latency fixture reporting (and delaying by) latency samples. */
-void addLatent (VintaroAudioProcessor& processor, int latency)
+/** Adds the latency fixture reporting (and delaying by) latency samples, with an echo that
+    many samples after its delayed sound. */
+void addLatent (VintaroAudioProcessor& processor, int latency, int echo = 0)
 {
     ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
     const int index = processor.getNumSlots() - 1;
+    if (echo > 0)
+        setPluginParameter (*processor.getSlotInstance (index), 2, (float) echo / 1000.0f);
     setPluginParameter (*processor.getSlotInstance (index), 0, (float) latency / 1000.0f);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getSlotInstance (index)->getLatencySamples() == latency; }));
     processor.updateLatency();
@@ -279,8 +287,8 @@ TEST (AudioPath, AlignedDryPathsKeepTheOutputExactlyAsLateAsTheReportedLatency)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == 500; }));
     ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
 
-    // Engaged again over 30 ms. A skipped plug-in heard nothing, so for its latency it gives
-    // back what it held from before; from then on, through the ramp and fully wet, still 500.
+    // Engaged again over 30 ms. A skipped plug-in was played out into silence, so for its
+    // latency its wet share is silent; from then on, through the ramp and fully wet, still 500.
     processor.setSlotFadeInMs (0, 30.0);
     processor.setRampEngagedByKey (processor.getSlotKey (0), true);
     ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 30, 64, 500, 512));
@@ -319,4 +327,138 @@ TEST (AudioPath, AlignedLatentSlotsInSeriesAddUpAtAnyMix)
     processor.setSlotEnabled (0, false);
     ASSERT_EQ (processor.getLatencySamples(), 200);
     ASSERT_NO_FATAL_FAILURE (expectDelayedBy (processor, position, 12, 128, 200, 512));
+}
+
+namespace
+{
+/** Processes numSamples of a constant level in blocks of 64, bypassed by the host or not. */
+juce::AudioBuffer<float> processLevel (VintaroAudioProcessor& processor, int numSamples, float level, bool bypassed = false)
+{
+    juce::AudioBuffer<float> out (2, numSamples);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += 64)
+    {
+        auto block = makeStereoBuffer (64, [&] (int, int) { return level; });
+        if (bypassed)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, block, c, 0, juce::jmin (64, numSamples - start));
+    }
+    return out;
+}
+
+/** Every sample is one of the levels (within float rounding), or between two of them, as in
+    a ramp. */
+void expectOnlyLevels (const juce::AudioBuffer<float>& out, float lowest, float highest, const char* name)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < out.getNumSamples(); ++s)
+            ASSERT_TRUE (out.getSample (c, s) >= lowest - 1.0e-5f && out.getSample (c, s) <= highest + 1.0e-5f)
+                << name << ": sample " << s << " channel " << c << " is " << out.getSample (c, s);
+}
+
+void setLatencyAndWait (VintaroAudioProcessor& processor, float normalised, int expected)
+{
+    setPluginParameter (*processor.getSlotInstance (0), 0, normalised);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == expected; }));
+}
+} // namespace
+
+TEST (AudioPath, NoAudioFromBeforeAGapComesOutOfADryPath)
+{
+    // A faded-out slot 300 samples late plays its input through its dry line. The old level
+    // (0.5) goes in, something makes the line miss blocks or hold another rate's audio while
+    // 0.1 goes in, and after it not one sample may carry the old level.
+    struct Case
+    {
+        const char* name;
+        std::function<void (VintaroAudioProcessor&)> gapStarts, gapEnds;
+        bool bypassedDuringGap = false;
+        int gapSamples = 2048;
+    };
+    const auto nothing = [] (VintaroAudioProcessor&) {};
+    const Case cases[] = {
+        { "switched off and on", [] (auto& p) { p.setSlotEnabled (0, false); }, [] (auto& p) { p.setSlotEnabled (0, true); } },
+        { "latency to 0 and back", [] (auto& p) { setLatencyAndWait (p, 0.0f, 0); }, [] (auto& p) { setLatencyAndWait (p, 0.3f, 300); } },
+        { "alignment off and on", [] (auto& p) { p.setAlignLatency (false); }, [] (auto& p) { p.setAlignLatency (true); } },
+        { "bypassed by the host", nothing, nothing, true },
+        { "a new sample rate", [] (auto& p) { p.prepareToPlay (44100.0, 64); }, nothing, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        VintaroAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        ASSERT_NO_FATAL_FAILURE (addLatent (processor, 300));
+        processor.setSlotFadeOutMs (0, 0.0);
+        processor.setSlotFadeEnabled (0, true);
+        processLevel (processor, 2048, 0.5f);
+        ASSERT_EQ (processor.getSlotCurrentMix (0), 0.0f) << c.name;
+
+        c.gapStarts (processor);
+        processLevel (processor, c.gapSamples, 0.1f, c.bypassedDuringGap);
+        c.gapEnds (processor);
+        EXPECT_NO_FATAL_FAILURE (expectOnlyLevels (processLevel (processor, 2048, 0.1f), 0.0f, 0.1f, c.name));
+    }
+}
+
+TEST (AudioPath, ASlotHeardAgainStartsCleanItsLatencyAndTailPlayedOutUnheard)
+{
+    // 100 samples late with an echo 500 samples after that: what it held when it faded out
+    // would come back when it is engaged, minutes later, unless it was played out meanwhile.
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_NO_FATAL_FAILURE (addLatent (processor, 100, 500));
+    processLevel (processor, 4096, 0.5f); // fully wet: 0.5, then 0.75 with the echo
+
+    processor.setSlotFadeOutMs (0, 5.0);
+    processor.setSlotFadeInMs (0, 0.0);
+    processor.setSlotFadeEnabled (0, true);
+    processLevel (processor, 4096, 0.1f);
+    ASSERT_EQ (processor.getSlotCurrentMix (0), 0.0f);
+    processor.setRampEngagedByKey (processor.getSlotKey (0), true);
+
+    // Fully wet at once: silence, then the new input, then with its echo; never the old one.
+    const auto out = processLevel (processor, 2048, 0.1f);
+    ASSERT_NO_FATAL_FAILURE (expectOnlyLevels (out, 0.0f, 0.15f, "engaged"));
+    EXPECT_FLOAT_EQ (out.getSample (0, 2000), 0.15f);
+}
+
+TEST (AudioPath, ALatencyClaimedBeyondTheCapIsReportedAsTheDryPathsFollowItAtAnyRate)
+{
+    // The fixture claims 10 s more than it delays: in the process or in a sandbox, the host is
+    // told the cap, in time, and a skipped slot's signal is exactly that late.
+    struct Case { double rate; bool sandboxed; };
+    for (const auto& c : { Case { 48000.0, false }, Case { 192000.0, false }, Case { 48000.0, true } })
+    {
+        VintaroAudioProcessor processor;
+        processor.setSandboxProgram (TestPlugins::bundledWorker());
+        processor.prepareToPlay (c.rate, 512);
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
+        setPluginParameter (*processor.getSlotInstance (0), 1, 1.0f);
+        if (c.sandboxed)
+            ASSERT_TRUE (processor.setSlotSandboxed (0, true)) << processor.getLastLoadError();
+        const int cap = (int) std::ceil (c.rate * PluginTiming::maxLatencySeconds);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == cap; }, 5000))
+            << c.rate << " Hz reports " << processor.getLatencySamples();
+
+        processor.setSlotFadeOutMs (0, 0.0);
+        processor.setSlotFadeEnabled (0, true);
+        processConstant (processor, 1024, 512, 0.0f, 0.0f);
+        ASSERT_EQ (processor.getSlotCurrentMix (0), 0.0f);
+
+        // An impulse goes in; where it comes out is the delay.
+        juce::MidiBuffer midi;
+        int found = -1;
+        for (int start = 0; start < cap + 1024 && found < 0; start += 512)
+        {
+            auto block = makeStereoBuffer (512, [&] (int, int s) { return start + s == 0 ? 1.0f : 0.0f; });
+            processor.processBlock (block, midi);
+            for (int s = 0; s < 512 && found < 0; ++s)
+                if (block.getSample (0, s) > 0.5f)
+                    found = start + s;
+        }
+        EXPECT_EQ (found, cap) << c.rate << " Hz" << (c.sandboxed ? ", sandboxed" : "");
+    }
 }

@@ -68,6 +68,39 @@ TEST (AudioRenderer, SlotsAddedAfterPrepareAndLongHostBlocksAllocateNothing)
     EXPECT_EQ (counter.count(), 0u);
 }
 
+TEST (AudioRenderer, DrainsOfSlotsNoLongerHeardAndTheBypassOfALatentChainAllocateNothing)
+{
+    VintaroAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestLatency")));
+        setPluginParameter (*processor.getSlotInstance (i), 0, 0.3f);
+        setPluginParameter (*processor.getSlotInstance (i), 2, 0.5f); // a 500-sample tail
+    }
+    processor.updateLatency();
+    ASSERT_EQ (processor.getLatencySamples(), 600);
+    auto buffer = makeStereoBuffer (128, testSignal);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    // One slot fades out at once and the other is switched off: both are drained with
+    // silence, while the host bypasses the latent chain and lets go of it again.
+    processor.setSlotFadeOutMs (0, 0.0);
+    processor.setSlotFadeEnabled (0, true);
+    processor.setSlotEnabled (1, false);
+    AllocationCounter counter;
+    for (int i = 0; i < 40; ++i)
+    {
+        buffer.setSize (2, i % 3 == 0 ? 1000 : 128, false, false, true);
+        if (i >= 10 && i < 25)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
+
 TEST (AudioRenderer, ALongHostBlockSoundsLikeTheSameSamplesInAnnouncedBlocks)
 {
     auto makeProcessor = [] {

@@ -36,18 +36,35 @@ RecorderSettings unpluggedMicrophone (const juce::File& folder)
     return s;
 }
 
-/** Records for about seconds while the message loop runs; returns the wall-clock time
-    between the click (the call of startRecording, however long opening the devices makes it)
-    and the stop. */
-double recordFor (RecorderEngine& engine, double seconds)
+/** The wall-clock time a recording lasted: from the click (the call of startRecording, however
+    long opening the devices makes it) to the stop, which lies between the call of stopRecording
+    and its return: on a loaded machine the call itself can last longer than the blocks the
+    length is allowed to differ by. */
+struct WallClock
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    double shortest = 0, longest = 0;
+};
+
+/** Records for about seconds while the message loop runs. */
+WallClock recordFor (RecorderEngine& engine, double seconds)
+{
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
+    const auto beforeStart = now();
     engine.startRecording();
     pumpMessagesUntil ([] { return false; }, (int) (seconds * 1000));
-    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto beforeStop = now();
     engine.stopRecording();
+    const auto afterStop = now();
     pumpMessagesUntil ([&] { return ! engine.isWriting(); }, 2000);
-    return elapsed;
+    return { beforeStop - beforeStart, afterStop - beforeStart };
+}
+
+/** The file is as long as the recording's wall-clock time, to within a few blocks. */
+void expectWallClockLength (const WavContents& wav, WallClock elapsed)
+{
+    const double blocks = 3 * RecorderEngine::blockMs / 1000.0;
+    EXPECT_GE (wav.seconds(), elapsed.shortest - blocks);
+    EXPECT_LE (wav.seconds(), elapsed.longest + blocks);
 }
 } // namespace
 
@@ -133,14 +150,14 @@ TEST (RecorderEngine, AMicrophoneThatIsGoneGivesSilenceAndTheRecordingGoesOn)
     writeSettings (unpluggedMicrophone (folder));
 
     RecorderEngine engine;
-    const double elapsed = recordFor (engine, 1.0);
+    const auto elapsed = recordFor (engine, 1.0);
     EXPECT_FALSE (engine.isMicOpen());
     const auto wav = WavContents::read (engine.getLastRecordingFile());
     ASSERT_TRUE (wav.readable);
     EXPECT_EQ (wav.sampleRate, 48000.0);
     EXPECT_EQ (wav.numChannels, 2);
     EXPECT_EQ (wav.bitsPerSample, 24);
-    EXPECT_NEAR (wav.seconds(), elapsed, 3 * RecorderEngine::blockMs / 1000.0);
+    expectWallClockLength (wav, elapsed);
     EXPECT_EQ (wav.samples.getMagnitude (0, wav.samples.getNumSamples()), 0.0f);
     EXPECT_EQ (wav.samples.getNumSamples() % RecorderEngine::framesPerBlock, 0);
     // One peak per two blocks; an odd last block adds none.
@@ -413,14 +430,14 @@ TEST (RecorderEngineSound, BothSourcesAreMixedAtTheirGainsIntoTheFileAtWallClock
 
     SoundRig::Tone system (sound.speakers, 440.0, 0.2f);
     SoundRig::Tone voice (sound.mic, 1000.0, 0.1f);
-    const double elapsed = recordFor (engine, recordingSeconds);
+    const auto elapsed = recordFor (engine, recordingSeconds);
 
     const auto wav = WavContents::read (engine.getLastRecordingFile());
     ASSERT_TRUE (wav.readable);
     EXPECT_EQ (wav.sampleRate, 48000.0);
     EXPECT_EQ (wav.numChannels, 2);
     EXPECT_EQ (wav.bitsPerSample, 24);
-    EXPECT_NEAR (wav.seconds(), elapsed, 3 * RecorderEngine::blockMs / 1000.0);
+    expectWallClockLength (wav, elapsed);
     const double from = soundFrom (wav, 0.25f);
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -105,6 +105,18 @@ void armWithInstantFades (VintaroAudioProcessor& processor, int index)
     processor.setSlotFadeOutMs (index, 0.0);
     processor.setSlotFadeEnabled (index, true);
 }
+
+/** Two armed gains with instant fades, published in the channel by a first block. */
+void prepareTwoArmedGains (VintaroAudioProcessor& processor)
+{
+    processor.prepareToPlay (48000.0, 64);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        armWithInstantFades (processor, i);
+    }
+    processConstant (processor, 64, 64, 0.1f, 0.1f);
+}
 } // namespace
 
 #if JUCE_WINDOWS
@@ -437,13 +449,7 @@ TEST_F (RampChannelTest, AnInstanceApartFromTheSessionLeavesNoTraceAndTriggersOn
 TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
 {
     VintaroAudioProcessor a, b;
-    a.prepareToPlay (48000.0, 64);
-    for (int i = 0; i < 2; ++i)
-    {
-        ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
-        armWithInstantFades (a, i);
-    }
-    processConstant (a, 64, 64, 0.1f, 0.1f);
+    prepareTwoArmedGains (a);
 
     // Entry 1 is the second slot; after the move it would be the first one.
     b.setRampEngagedByKey (a.getSlotKey (1), true);
@@ -456,13 +462,7 @@ TEST_F (RampChannelTest, CommandsThatRaceWithAChainChangeAreDropped)
 TEST_F (RampChannelTest, SlotsMovedWhileBlocksRunNeverTakeTheirNeighboursCommands)
 {
     VintaroAudioProcessor a, b;
-    a.prepareToPlay (48000.0, 64);
-    for (int i = 0; i < 2; ++i)
-    {
-        ASSERT_TRUE (a.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
-        armWithInstantFades (a, i);
-    }
-    processConstant (a, 64, 64, 0.1f, 0.1f);
+    prepareTwoArmedGains (a);
     // The first slot's entry holds a command to engage, the second's none: a block that ran
     // between a move and its resync would hand each slot the other's.
     const int engagedUid = a.getSlotUid (0);
