@@ -459,42 +459,6 @@ bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
     return true;
 }
 
-SandboxedPluginInstance* VintaroAudioProcessor::getSlotSandbox (int index) const
-{
-    return dynamic_cast<SandboxedPluginInstance*> (chain.getInstance (index));
-}
-
-bool VintaroAudioProcessor::isSlotCrashed (int index) const
-{
-    auto* sandbox = getSlotSandbox (index);
-    if (sandbox == nullptr)
-        return chain.isValidIndex (index) && chain.slotAt (index).instance == nullptr && chain.slotAt (index).sandboxEnded
-            && chain.slotAt (index).launch == nullptr;
-    return sandbox->isCrashed();
-}
-
-bool VintaroAudioProcessor::isSlotLoading (int index) const
-{
-    if (! chain.isValidIndex (index))
-        return false;
-    if (chain.slotAt (index).launch != nullptr)
-        return true;
-    auto* sandbox = getSlotSandbox (index);
-    return sandbox != nullptr && sandbox->isLoading();
-}
-
-bool VintaroAudioProcessor::isSlotTooSlow (int index) const
-{
-    auto* sandbox = getSlotSandbox (index);
-    return sandbox != nullptr && ! sandbox->isCrashed() && sandbox->isTooSlow();
-}
-
-bool VintaroAudioProcessor::isSlotStateTooLarge (int index) const
-{
-    auto* sandbox = getSlotSandbox (index);
-    return sandbox != nullptr && ! sandbox->isCrashed() && sandbox->isStateTooLarge();
-}
-
 bool VintaroAudioProcessor::reloadSlot (int index)
 {
     auto* sandbox = getSlotSandbox (index);

@@ -18,6 +18,7 @@
 #include "SlotAssembler.h"
 #include "SlotHotkeys.h"
 #include "SlotNameSync.h"
+#include "SlotSandboxStatus.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/ScanService.h"
 #include "plugin/sandbox/SandboxedPluginInstance.h"
@@ -49,6 +50,7 @@
     | host saves/restores from other threads, bounded waits  | HostStateExchange    |
     | known plug-ins, scans, files examined in the worker    | ScanService          |
     | names from SlotNames.xml                               | SlotNameSync         |
+    | a sandboxed slot's state as the rack shows it          | SlotSandboxStatus    |
     | user-facing texts and log fragments                    | UiText (plugin/common) |
 
     Threading model:
@@ -155,17 +157,17 @@ public:
     bool setSlotSandboxed (int index, bool sandboxed);
     bool isSlotSandboxChosen (int index) const { return chain.isSandboxed (index); }
     /** The slot's sandbox instance, when it runs in one. */
-    SandboxedPluginInstance* getSlotSandbox (int index) const;
+    SandboxedPluginInstance* getSlotSandbox (int index) const { return sandboxStatus.sandboxOf (index); }
     /** Whether the slot's sandbox went down (crash or hang); the slot plays its input. */
-    bool isSlotCrashed (int index) const;
+    bool isSlotCrashed (int index) const { return sandboxStatus.isCrashed (index); }
     /** The slot's sandbox is starting, preparing or taking a state: the slot plays dry (or
         its plug-in in the host) until it is ready. */
-    bool isSlotLoading (int index) const;
+    bool isSlotLoading (int index) const { return sandboxStatus.isLoading (index); }
     /** Whether the slot's sandbox is alive but misses too many blocks (the slot plays mostly dry). */
-    bool isSlotTooSlow (int index) const;
+    bool isSlotTooSlow (int index) const { return sandboxStatus.isTooSlow (index); }
     /** Whether the slot's sandbox holds a state larger than its pipe carries: saves keep the
         slot's last state that came through. */
-    bool isSlotStateTooLarge (int index) const;
+    bool isSlotStateTooLarge (int index) const { return sandboxStatus.isStateTooLarge (index); }
     /** A fresh sandbox for a crashed slot, with its last known state. */
     bool reloadSlot (int index);
     /** The program that runs sandboxed slots (the scanner worker's, unless set). */
@@ -315,6 +317,7 @@ private:
     SlotAssembler assembler;
     SlotHotkeys hotkeys;
     SlotNameSync slotNames { chain };
+    SlotSandboxStatus sandboxStatus { chain };
     SessionPersistence persistence { chain, assembler, resolver, hotkeys, report };
     HostStateExchange hostState;
     HostParameters hostParameters;
