@@ -197,4 +197,20 @@ inline constexpr const char* priorityNormal = u8"普通（不置顶）";
 inline constexpr const char* priorityHideFullscreen = u8"全屏时自动隐藏";
 inline constexpr const char* bindTip =
     u8"绑定：点这一枚进入选取态，再点另一枚渐变即成对——成对后悬浮窗上两枚合成一枚按钮，一起启用一起关闭。已绑定的行显示伙伴名字，再点一下解绑";
+// Scenes
+inline constexpr const char* sceneHead = u8"场景 ";
+inline constexpr const char* sceneParameter = u8"场景";
+inline constexpr const char* sceneNone = u8"无";
+inline constexpr const char* storeSceneItem = u8"保存场景";
+inline constexpr const char* renameSceneItem = u8"重命名…";
+inline constexpr const char* sceneTimeItem = u8"过渡时间…";
+inline constexpr const char* sceneHotkeyItem = u8"设置热键…";
+inline constexpr const char* clearSceneHotkeyItem = u8"清除热键";
+inline constexpr const char* sceneNoteItem = u8"学习 MIDI 音符…";
+inline constexpr const char* clearSceneNoteItem = u8"清除 MIDI 音符";
+inline constexpr const char* sceneNameTitle = u8"场景名称";
+inline constexpr const char* sceneTimeTitle = u8"过渡时间（毫秒，0 到 6000）";
+inline constexpr const char* sceneEmptyTip = u8"空场景：右键保存当前状态";
+inline constexpr const char* sceneLearningNote = u8"正在学习场景的 MIDI 音符：请弹一个音";
+inline constexpr const char* scenesToggle = u8"显示场景按钮";
 } // namespace UiText

@@ -153,7 +153,10 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     router.exchange (slots);
     for (auto* observer : blockObservers)
         if (observer != nullptr)
+        {
+            observer->blockLength (buffer.getNumSamples(), sampleRate.load (std::memory_order_relaxed));
             observer->blockStarting (slots, midi);
+        }
     if (slots.empty() && ! crossfade.isFading() && ! bypassed && bypass.isOff())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.

@@ -32,6 +32,8 @@ public:
     {
         virtual ~BlockObserver() = default;
         virtual void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept = 0;
+        /** Right before blockStarting: the host block's length, for what moves with time. */
+        virtual void blockLength (int /*numSamples*/, double /*sampleRate*/) noexcept {}
     };
 
     AudioRenderer (ChainModel& chain, RampRouter& router);
@@ -104,7 +106,7 @@ private:
     ChainCrossfade crossfade;
     HostBypass bypass;
     juce::MidiBuffer drainMidi;
-    std::array<BlockObserver*, 4> blockObservers {};
+    std::array<BlockObserver*, 8> blockObservers {};
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;
