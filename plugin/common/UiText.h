@@ -210,6 +210,7 @@ inline constexpr const char* sceneNoteItem = u8"学习 MIDI 音符…";
 inline constexpr const char* clearSceneNoteItem = u8"清除 MIDI 音符";
 inline constexpr const char* sceneNameTitle = u8"场景名称";
 inline constexpr const char* sceneTimeTitle = u8"过渡时间（毫秒，0 到 6000）";
+inline constexpr const char* sceneHotkeyHint = u8"按下组合键，例如 Ctrl + Alt + F1（需要至少一个修饰键，或 F1-F12 等功能键）；Esc 取消";
 inline constexpr const char* sceneEmptyTip = u8"空场景：右键保存当前状态";
 inline constexpr const char* sceneLearningNote = u8"正在学习场景的 MIDI 音符：请弹一个音";
 inline constexpr const char* scenesToggle = u8"显示场景按钮";

@@ -22,6 +22,8 @@ DisplaySettingsPopup::DisplaySettingsPopup (FloatingRecorderWindow& w) : window 
     close.setButtonText (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")));
     close.setTooltip (UiText::str (UiText::closeTip));
     close.addListener (this);
+    showScenes.setButtonText (UiText::str (UiText::scenesToggle));
+    showScenes.addListener (this);
     for (const auto* text : { UiText::themeCaption, UiText::layoutCaption, UiText::priorityCaption, UiText::bgOpacityCaption, UiText::textOpacityCaption })
     {
         auto* caption = captions.add (new juce::Label ({}, UiText::str (text)));
@@ -51,8 +53,8 @@ DisplaySettingsPopup::DisplaySettingsPopup (FloatingRecorderWindow& w) : window 
     }
     viewport.setViewedComponent (&rows, false);
     viewport.setScrollBarsShown (true, false);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &title, &header, &bgPercent, &textPercent, &close, &theme, &layout,
-                                                                         &priority, &bgOpacity, &textOpacity, &viewport })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &title, &header, &bgPercent, &textPercent, &close, &showScenes, &theme,
+                                                                         &layout, &priority, &bgOpacity, &textOpacity, &viewport })
     {
         c->setWantsKeyboardFocus (false);
         c->setMouseClickGrabsKeyboardFocus (false);
@@ -86,6 +88,7 @@ void DisplaySettingsPopup::refresh()
     textOpacity.setValue (text, juce::dontSendNotification);
     bgPercent.setText (juce::String (bg) + "%", juce::dontSendNotification);
     textPercent.setText (juce::String (text) + "%", juce::dontSendNotification);
+    showScenes.setToggleState (values.showScenes, juce::dontSendNotification);
     applyColours();
     setSize (popupWidth, heightFor (toggles.size()));
     resized();
@@ -129,6 +132,8 @@ void DisplaySettingsPopup::applyColours()
         label->setColour (juce::Label::textColourId, themeColour (t.c5));
     for (auto* box : { &theme, &layout, &priority })
         box->setColour (juce::ComboBox::textColourId, themeColour (t.c6));
+    showScenes.setColour (juce::ToggleButton::textColourId, themeColour (t.c6));
+    showScenes.setColour (juce::ToggleButton::tickColourId, themeColour (t.c4));
     for (auto* toggle : toggles)
     {
         toggle->setColour (juce::ToggleButton::textColourId, themeColour (t.c6));
@@ -183,7 +188,9 @@ void DisplaySettingsPopup::resized()
         sliders[i]->setBounds (row);
     }
     area.removeFromTop (10);
-    header.setBounds (area.removeFromTop (18));
+    auto headerRow = area.removeFromTop (18);
+    showScenes.setBounds (headerRow.removeFromRight (120));
+    header.setBounds (headerRow);
     area.removeFromTop (2);
     viewport.setBounds (area.withTrimmedBottom (12));
 
@@ -212,6 +219,15 @@ void DisplaySettingsPopup::buttonClicked (juce::Button* button)
         return;
     }
     auto& display = RecorderDisplaySettings::get();
+    if (button == &showScenes)
+    {
+        auto values = display.getValues();
+        values.showScenes = showScenes.getToggleState();
+        display.setValues (values);
+        display.saveDisplaySettings();
+        window.updateScenes();
+        return;
+    }
     for (int i = 0; i < toggles.size(); ++i)
     {
         const auto key = rowKeys[i];

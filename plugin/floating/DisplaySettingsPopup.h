@@ -34,6 +34,8 @@ public:
     juce::ToggleButton& rowToggle (int i) { return *toggles[i]; }
     juce::TextButton& rowBindButton (int i) { return *bindButtons[i]; }
     juce::Viewport& list() { return viewport; }
+    /** Whether the window shows its row of scene buttons. */
+    juce::ToggleButton& scenesToggle() { return showScenes; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -42,6 +44,7 @@ private:
     FloatingRecorderWindow& window;
     juce::Label title, header, bgPercent, textPercent;
     juce::TextButton close;
+    juce::ToggleButton showScenes;
     juce::OwnedArray<juce::Label> captions;
     juce::ComboBox theme, layout, priority;
     juce::Slider bgOpacity, textOpacity;

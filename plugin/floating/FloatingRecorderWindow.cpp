@@ -43,6 +43,7 @@ FloatingRecorderWindow::FloatingRecorderWindow (RecorderEngine& e) : engine (e),
     addAndMakeVisible (wave);
     addAndMakeVisible (levelA);
     addAndMakeVisible (levelB);
+    addChildComponent (sceneRow);
     for (auto* c : std::initializer_list<juce::Component*> { &wave, &levelA, &levelB })
         c->setInterceptsMouseClicks (false, false);
 
@@ -129,7 +130,8 @@ void FloatingRecorderWindow::mouseDrag (const juce::MouseEvent& e)
 void FloatingRecorderWindow::paint (juce::Graphics& g)
 {
     rampSet.paint (g);
-    const auto panel = panelBoundsFor ({ getWidth(), getHeight() }, vertical, settingsOpen, rampSet.size());
+    const auto body = bodyBounds();
+    const auto panel = panelBoundsFor ({ body.getWidth(), body.getHeight() }, vertical, settingsOpen, rampSet.size());
     if (panel.isEmpty())
         return;
     // The panel's gradient and pattern change only with the size, theme and opacity, while its
@@ -137,7 +139,7 @@ void FloatingRecorderWindow::paint (juce::Graphics& g)
     // image and copied from there.
     auto& display = RecorderDisplaySettings::get();
     const auto scale = (float) g.getInternalContext().getPhysicalPixelScaleFactor();
-    const PanelKey key { panel, &display.currentTheme(), display.getBgAlpha(), scale, getHeight() };
+    const PanelKey key { panel, &display.currentTheme(), display.getBgAlpha(), scale, body.getHeight() };
     if (panelImage.isNull() || ! (key == panelKey))
     {
         panelKey = key;
@@ -157,7 +159,7 @@ void FloatingRecorderWindow::paintPanel (juce::Graphics& g, juce::Rectangle<floa
     const float a = display.getBgAlpha();
     const auto p = panel.translated (0.5f, 0.5f).withSize (panel.getWidth() - 1.0f, panel.getHeight() - 1.0f);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (theme.c0).withMultipliedAlpha (a), 0.0f,
-                                                      juce::Colour (theme.c1).withMultipliedAlpha (a), (float) getHeight()));
+                                                      juce::Colour (theme.c1).withMultipliedAlpha (a), (float) bodyBounds().getHeight()));
     g.fillRoundedRectangle (p, 14.0f);
     display.drawThemePattern (g, p, 14.0f);
     g.setColour (juce::Colour (theme.c2).withMultipliedAlpha (a));

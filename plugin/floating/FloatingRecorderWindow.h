@@ -5,6 +5,7 @@
 #include "RecorderWaveform.h"
 #include "RecordingSettingsPanel.h"
 #include "RoundTransportButton.h"
+#include "SceneButtonRow.h"
 #include "plugin/triggers/RampChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,8 +14,9 @@ class DisplaySettingsPopup;
 class RecorderEngine;
 
 /** The small borderless window that floats above other applications in the process that owns
-    the recorder: a strip of ramp buttons (every instance of the session) and the recorder panel
-    (record, play, pause, stop, clock, levels, waveform, recording settings). Horizontal bar or
+    the recorder: a strip of ramp buttons (every instance of the session), the recorder panel
+    (record, play, pause, stop, clock, levels, waveform, recording settings) and, below them, a
+    row of the scenes of this process's instances (SceneButtonRow). Horizontal bar or
     vertical column, collapsed or expanded; with priority 2 it hides while a full-screen window
     is in front.
 
@@ -46,6 +48,12 @@ public:
     void relayout();
     /** Rebuilds the ramp buttons; resizes when their number changed. */
     void rebuildRamps();
+    /** Reads the scenes of this process's instances; resizes when the row's depth changed. */
+    void updateScenes();
+    SceneButtonRow& scenes() noexcept { return sceneRow; }
+    /** The window without the scene row below it: where everything else is laid out. */
+    juce::Rectangle<int> bodyBounds() const;
+
     /** The display-settings opacities and text colours applied to the window. */
     void applyOpacity();
     void applyTextColours();
@@ -78,6 +86,8 @@ private:
     RecorderEngine& engine;
     RampChannel channel;
     RampButtonSet rampSet;
+    SceneButtonRow sceneRow;
+    int shownSceneExtent = 0;
     bool collapsed = true, settingsOpen = false;
     RecorderWaveform wave;
     MiniLevelStrip levelA, levelB;
@@ -123,6 +133,8 @@ private:
     void layoutCollapsed (juce::Rectangle<int> inner);
     void layoutExpanded (juce::Rectangle<int> inner);
     void setPanelVisibility();
+    /** The scene row's depth as the display settings and the scenes want it now. */
+    int sceneExtent() const;
     void openRenameDialog (const juce::String& key);
     juce::Rectangle<int> userAreaOfDisplayAt (juce::Point<int> point) const;
 };

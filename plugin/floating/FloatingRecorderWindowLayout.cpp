@@ -1,6 +1,7 @@
 // The floating window's sizes, places and the layout of its children.
 #include "DisplaySettingsPopup.h"
 #include "FloatingRecorderWindow.h"
+#include "RecorderDisplaySettings.h"
 
 namespace
 {
@@ -37,9 +38,39 @@ juce::Rectangle<int> FloatingRecorderWindow::panelBoundsFor (juce::Point<int> si
     return { 39, 0, juce::jmax (0, size.x - 39 - strip), size.y };
 }
 
+juce::Rectangle<int> FloatingRecorderWindow::bodyBounds() const
+{
+    return getLocalBounds().withTrimmedBottom (shownSceneExtent);
+}
+
+int FloatingRecorderWindow::sceneExtent() const
+{
+    const bool show = RecorderDisplaySettings::get().getValues().showScenes;
+    return show ? SceneButtonRow::extentFor (sceneRow.size(), vertical) : 0;
+}
+
+void FloatingRecorderWindow::updateScenes()
+{
+    const bool changed = sceneRow.refresh();
+    const int extent = sceneExtent();
+    sceneRow.setVisible (extent > 0);
+    if (extent != shownSceneExtent)
+    {
+        shownSceneExtent = extent;
+        updateSize();
+        resized();
+        repaint();
+    }
+    else if (changed)
+    {
+        resized();
+    }
+}
+
 void FloatingRecorderWindow::updateSize()
 {
-    const auto size = sizeFor (vertical, collapsed, settingsOpen, rampSet.size());
+    auto size = sizeFor (vertical, collapsed, settingsOpen, rampSet.size());
+    size.y += shownSceneExtent;
     const auto old = getBounds();
     setBounds (old.getRight() - size.x, old.getY(), size.x, size.y);
 }
@@ -79,6 +110,7 @@ void FloatingRecorderWindow::placePopup()
 void FloatingRecorderWindow::relayout()
 {
     rampSet.markUnplaced();
+    shownSceneExtent = sceneExtent(); // the row's depth follows the orientation
     updateSize();
     resized();
     placeInitially();
@@ -102,18 +134,21 @@ void FloatingRecorderWindow::rebuildRamps()
     }
     else
     {
-        rampSet.place (getLocalBounds(), vertical, false);
+        rampSet.place (bodyBounds(), vertical, false);
     }
     repaint();
 }
 
 void FloatingRecorderWindow::resized()
 {
-    const auto panel = panelBoundsFor ({ getWidth(), getHeight() }, vertical, settingsOpen, rampSet.size());
+    const auto body = bodyBounds();
+    sceneRow.setBounds (getLocalBounds().withTop (body.getBottom()));
+    sceneRow.setVertical (vertical);
+    const auto panel = panelBoundsFor ({ body.getWidth(), body.getHeight() }, vertical, settingsOpen, rampSet.size());
     wave.setVisible (! vertical && ! collapsed);
     levelB.setVisible (vertical || collapsed);
-    levelA.setBounds (vertical ? juce::Rectangle<int> ((getWidth() - 46) / 2, 5, 46, 10) : juce::Rectangle<int> (8, 5, 26, getHeight() - 10));
-    rampSet.place (getLocalBounds(), vertical, true);
+    levelA.setBounds (vertical ? juce::Rectangle<int> ((body.getWidth() - 46) / 2, 5, 46, 10) : juce::Rectangle<int> (8, 5, 26, body.getHeight() - 10));
+    rampSet.place (body, vertical, true);
 
     juce::Rectangle<int> inner;
     if (vertical)

@@ -6,6 +6,12 @@
 #include "RecorderDisplaySettings.h"
 #include "plugin/recorder/RecorderEngine.h"
 
+namespace
+{
+/** Timer ticks between two readings of the scene directory: four a second. */
+constexpr int sceneTicks = 15;
+} // namespace
+
 void FloatingRecorderWindow::timerCallback()
 {
     if (++settingsTicks >= 30)
@@ -18,7 +24,9 @@ void FloatingRecorderWindow::timerCallback()
         fullscreenTicks = 0;
         checkFullscreen();
     }
-    const auto moved = rampSet.animate (getLocalBounds(), vertical);
+    if (settingsTicks % sceneTicks == 0)
+        updateScenes();
+    const auto moved = rampSet.animate (bodyBounds(), vertical);
     if (! moved.isEmpty())
         repaint (moved);
     const auto levels = rampSet.updateLevels();

@@ -41,6 +41,7 @@ bool RecorderDisplaySettings::readValues (const juce::XmlElement& xml, Values& v
 
     v.vertical = xml.getBoolAttribute ("vertical", false);
     v.priority = juce::jlimit (0, maxPriority, xml.getIntAttribute ("priority", 0));
+    v.showScenes = xml.getBoolAttribute ("showScenes", true);
     return true;
 }
 
@@ -62,6 +63,7 @@ std::unique_ptr<juce::XmlElement> RecorderDisplaySettings::toXml (const Values& 
     xml->setAttribute ("rampHidden", v.rampHidden.joinIntoString (","));
     xml->setAttribute ("vertical", v.vertical ? 1 : 0);
     xml->setAttribute ("priority", v.priority);
+    xml->setAttribute ("showScenes", v.showScenes ? 1 : 0);
     return xml;
 }
 

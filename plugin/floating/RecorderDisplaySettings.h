@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The process-wide look of the floating window: theme, opacities, orientation, stacking
-    priority and hidden ramp buttons, kept in DisplaySettings.xml so that every window (in
+    priority, hidden ramp buttons and the scene row, kept in DisplaySettings.xml so that every window (in
     any process) follows a change within one poll. Any thread; the record locks itself. */
 class RecorderDisplaySettings
 {
@@ -24,6 +24,8 @@ public:
         bool vertical = false;
         int priority = 0;
         juce::StringArray rampHidden;
+        /** The row of scene buttons (absent from older files: shown). */
+        bool showScenes = true;
     };
 
     static RecorderDisplaySettings& get();

@@ -216,6 +216,7 @@ std::optional<RecorderDisplaySettings::Values> SessionState::readDisplayValues (
     v.textOpacity = juce::jlimit (D::minOpacity, D::maxOpacity, root.getIntAttribute ("dispTextOpacity", opacity));
     v.vertical = root.getBoolAttribute ("dispVertical", false);
     v.priority = juce::jlimit (0, D::maxPriority, root.getIntAttribute ("dispPriority", 0));
+    v.showScenes = root.getBoolAttribute ("dispShowScenes", current.showScenes);
     return v;
 }
 
@@ -227,6 +228,7 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
     root.setAttribute ("dispTextOpacity", v.textOpacity);
     root.setAttribute ("dispVertical", v.vertical ? 1 : 0);
     root.setAttribute ("dispPriority", v.priority);
+    root.setAttribute ("dispShowScenes", v.showScenes ? 1 : 0);
 }
 
 std::optional<SessionState::MacroValues> SessionState::readMacroValues (const juce::XmlElement& root, const MacroValues& current)

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "SceneHotkeys.h"
+#include "SceneParameter.h"
+#include "SceneRecall.h"
+
+/** The instance's scenes as the editor, the host and the floating window reach them: the
+    bank and its recall (SceneRecall), the host's "场景" parameter and program list
+    (SceneParameter), the scenes' hotkeys (SceneHotkeys), their place in the saved state
+    (SceneState) and in the process's scene directory (SceneDirectory).
+
+    Threads: the operations and queries below on the message thread (the bank is changed under
+    the chain lock); the program calls on whichever thread the host makes them (a recall is
+    then a request the next block takes up); the audio thread only through the two block
+    observers added to the renderer. onChanged (a change the host's project should keep) on
+    the message thread. */
+class SceneControl
+{
+public:
+    struct Setup
+    {
+        juce::AudioProcessor& owner;
+        ChainModel& chain;
+        SceneRecall::Macros macros;
+        /** False for an instance apart: hotkeys only stored, nothing published. */
+        bool inSession = true;
+        std::function<void()> onChanged;
+    };
+
+    explicit SceneControl (Setup setup);
+    ~SceneControl();
+
+    /** Before the first block: the recall first, then the parameter that tells the host. */
+    void addObservers (AudioRenderer& renderer);
+    SceneParameter& getParameter() noexcept { return parameter; }
+
+    //============================================================================== message thread
+    void store (int number);
+    void recall (int number);
+    void rename (int number, const juce::String& name);
+    void setTransitionMs (int number, double ms);
+    /** False, with the scene unchanged, when the system refuses the combination. */
+    bool setHotkey (int number, const HotkeyCombo& combo);
+    void clearHotkey (int number);
+    void learnNote (int number) { recallEngine.startLearningNote (number); }
+    void cancelNoteLearn() { recallEngine.cancelLearningNote(); }
+    void clearNote (int number);
+
+    juce::String nameOf (int number) const { return recallEngine.getBank().nameOf (number); }
+    bool isStored (int number) const;
+    double transitionMsOf (int number) const;
+    HotkeyCombo hotkeyOf (int number) const;
+    NoteTrigger noteOf (int number) const;
+    int getLearningNote() const noexcept { return recallEngine.getLearningNote(); }
+    /** The scene last recalled, 0 for none. Any thread. */
+    int getRecalled() const noexcept { return recallEngine.getRecalled(); }
+
+    //============================================================================== host programs
+    /** Programs 0 … 7 are scenes 1 … 8, so a program change 1 … 8 recalls scene 1 … 8. */
+    static constexpr int numPrograms = SceneBank::numScenes;
+    int getCurrentProgram() const noexcept { return juce::jmax (0, getRecalled() - 1); }
+    void setCurrentProgram (int index) noexcept { recallEngine.request (index + 1); }
+    juce::String getProgramName (int index) const { return nameOf (index + 1); }
+
+    //============================================================================== state
+    void save (juce::XmlElement& root) const;
+    /** After the chain was restored: the state's scenes (none without them); their hotkeys
+        are registered by registerStored, posted by the caller. */
+    void restore (const juce::XmlElement& root);
+    void registerStored() { hotkeys.registerStored(); }
+    /** Message thread timer: the floating window's row shows this instance's scenes. */
+    void publish (int instUid);
+    void withdraw();
+
+private:
+    ChainModel& chain;
+    const bool inSession;
+    std::function<void()> onChanged;
+    SceneRecall recallEngine;
+    SceneParameter parameter;
+    SceneHotkeys hotkeys;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    int publishedInstUid = 0;
+
+    void changed();
+
+    JUCE_DECLARE_NON_COPYABLE (SceneControl)
+};
