@@ -81,7 +81,6 @@ juce::String SceneStrip::tooltipFor (int number) const
 void SceneStrip::showMenu (int number, juce::Point<int> screenPosition)
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (scenes.nameOf (number));
     menu.addItem (storeItem, str (UiText::storeSceneItem));
     menu.addItem (renameItem, str (UiText::renameSceneItem));
     menu.addItem (timeItem, str (UiText::sceneTimeItem) + "  (" + juce::String (juce::roundToInt (scenes.transitionMsOf (number))) + " ms)");

@@ -27,7 +27,7 @@ constexpr juce::int64 scanButtonLockMs = 60000;
 
 juce::Rectangle<int> VintaroAudioProcessorEditor::sizeForSlots (int numSlots)
 {
-    return { editorWidth, 484 + juce::jmax (156, 32 * numSlots) };
+    return { editorWidth, 484 + juce::jmax (156, 32 * numSlots) + SceneStrip::stripHeight };
 }
 
 void VintaroAudioProcessorEditor::useLightDefaultLook()
@@ -59,6 +59,9 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     setUpDiscoveryButtons();
     setUpRampControls();
     setUpMonoButton();
+    sceneStrip = std::make_unique<SceneStrip> (processor.getScenes());
+    sceneStrip->setLookAndFeel (&customLookAndFeel);
+    addAndMakeVisible (*sceneStrip);
     for (auto* c : themedControls())
     {
         c->setLookAndFeel (&customLookAndFeel);
@@ -146,6 +149,8 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
     removeMouseListener (this);
     destroyPluginEditorWindow();
     hotkeyCapture.reset();
+    sceneStrip->setLookAndFeel (nullptr);
+    sceneStrip.reset();
     scanPathsDialog.reset();
     blacklistDialog.reset();
     macroPanel.reset();
@@ -164,7 +169,9 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 //============================================================================== layout
 void VintaroAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (20);
+    auto whole = getLocalBounds();
+    sceneStrip->setBounds (whole.removeFromBottom (SceneStrip::stripHeight).reduced (20, 0));
+    auto area = whole.reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);
     area.removeFromTop (6);

@@ -19,8 +19,8 @@
 class VintaroAudioProcessor;
 
 /** The plug-in's window: a 620 px wide panel whose height follows the slot count, with the
-    header, the chain rack, the plug-in card (picker and discovery buttons), the ramp card and
-    a footer. It holds no chain state: it polls the processor at 30 Hz and writes back only
+    header, the chain rack, the plug-in card (picker and discovery buttons), the ramp card, a
+    footer and the strip of scene buttons (SceneStrip). It holds no chain state: it polls the processor at 30 Hz and writes back only
     through processor operations. It owns every window it opens (notices, dialogs, choosers),
     which die with it.
 
@@ -42,7 +42,7 @@ public:
     explicit VintaroAudioProcessorEditor (VintaroAudioProcessor&);
     ~VintaroAudioProcessorEditor() override;
 
-    /** 620 × (484 + max(156, 32 × rows)). */
+    /** 620 × (484 + max(156, 32 × rows)), and the scene strip below. */
     static juce::Rectangle<int> sizeForSlots (int numSlots);
     static juce::String buildTimeText();
     static void useLightDefaultLook();
@@ -118,6 +118,7 @@ public:
     juce::Slider& getWetDryKnob() { return wetDryKnob; }
     juce::Slider& getFadeInSlider() { return fadeInSlider; }
     juce::Slider& getFadeOutSlider() { return fadeOutSlider; }
+    SceneStrip& getSceneStrip() { return *sceneStrip; }
 
 private:
     VintaroAudioProcessor& processor;
@@ -179,6 +180,8 @@ private:
     float panelImageScale = 0.0f;
     bool panelImageEmpty = false;
     std::unique_ptr<HotkeyCaptureComponent> hotkeyCapture;
+    /** Below the footer; goes before the look and feel it uses. */
+    std::unique_ptr<SceneStrip> sceneStrip;
 
     juce::Array<juce::Component*> themedControls();
     void setUpPicker();

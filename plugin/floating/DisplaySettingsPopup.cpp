@@ -188,11 +188,10 @@ void DisplaySettingsPopup::resized()
         sliders[i]->setBounds (row);
     }
     area.removeFromTop (10);
-    auto headerRow = area.removeFromTop (18);
-    showScenes.setBounds (headerRow.removeFromRight (120));
-    header.setBounds (headerRow);
+    header.setBounds (area.removeFromTop (18));
     area.removeFromTop (2);
-    viewport.setBounds (area.withTrimmedBottom (12));
+    showScenes.setBounds (area.removeFromBottom (scenesRowHeight).withTrimmedLeft (12).withTrimmedBottom (4));
+    viewport.setBounds (area.withTrimmedBottom (8));
 
     const int listWidth = juce::jmax (1, viewport.getMaximumVisibleWidth());
     rows.setSize (listWidth, rowHeight * toggles.size() + 4);

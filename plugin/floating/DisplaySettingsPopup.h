@@ -16,6 +16,8 @@ public:
     static constexpr int popupWidth = 320;
     static constexpr int listTop = 232;
     static constexpr int rowHeight = 24;
+    /** The switch of the scene row, below the ramp list. */
+    static constexpr int scenesRowHeight = 26;
 
     explicit DisplaySettingsPopup (FloatingRecorderWindow& window);
     ~DisplaySettingsPopup() override;
@@ -23,7 +25,7 @@ public:
     /** Rebuilds the ramp rows and shows the current settings. */
     void refresh();
     /** The popup's height for n ramp rows. */
-    static int heightFor (int numRows) { return juce::jlimit (220, 520, listTop + rowHeight * numRows + 16); }
+    static int heightFor (int numRows) { return juce::jlimit (220, 520, listTop + rowHeight * numRows + 16) + scenesRowHeight; }
 
     juce::ComboBox& themeBox() { return theme; }
     juce::ComboBox& layoutBox() { return layout; }

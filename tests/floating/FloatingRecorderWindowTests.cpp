@@ -427,3 +427,50 @@ TEST (FloatingWindowTest, ThePanelDrivesTheRealRecorder)
     folder.deleteRecursively();
 }
 #endif
+
+TEST (FloatingWindowTest, TheSceneRowShowsTheInstancesScenesRecallsOnAClickAndTheSettingsHideIt)
+{
+    SKIP_WITHOUT_DESKTOP();
+    RecorderDisplaySettings::getFile().deleteFile();
+    RecorderDisplaySettings::get().setValues ({});
+    VintaroAudioProcessor processor;
+    ASSERT_TRUE (processor.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    processor.setSlotFadeEnabled (0, true);
+    auto& scenes = processor.getScenes();
+    scenes.store (1);
+    processor.triggerRamp (0, true);
+    scenes.store (3);
+    scenes.rename (3, "Drop");
+
+    auto* controller = RecorderController::current();
+    ASSERT_NE (controller, nullptr);
+    auto* window = controller->getWindow();
+    ASSERT_NE (window, nullptr);
+    const auto withoutRow = FloatingRecorderWindow::sizeFor (window->isVerticalLayout(), window->isCollapsed(),
+                                                              window->isSettingsOpen(), window->ramps().size());
+    // Stored scenes only, in number order, once the instance's timer published them.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->scenes().size() == 2; }, 5000));
+    EXPECT_EQ (window->scenes().button (0).getButtonText(), juce::String::fromUTF8 (u8"场景 1"));
+    EXPECT_EQ (window->scenes().button (1).getButtonText(), "Drop");
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        return window->getHeight() == withoutRow.y + SceneButtonRow::extentFor (2, false) && window->scenes().isShowing();
+    }, 3000));
+
+    EditorSession::click (window->scenes().button (0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return scenes.getRecalled() == 1; }, 3000));
+    EXPECT_FALSE (processor.isSlotRampEngaged (0));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window->scenes().button (0).getToggleState(); }, 3000));
+    EditorSession::settle (200);
+    EditorSession::grabComponent (*window, "floating-scenes");
+
+    // The display settings hide the row, and the file keeps it so.
+    auto values = RecorderDisplaySettings::get().getValues();
+    values.showScenes = false;
+    RecorderDisplaySettings::get().setValues (values);
+    RecorderDisplaySettings::get().saveDisplaySettings();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! window->scenes().isVisible() && window->getHeight() == withoutRow.y; }, 3000));
+    EXPECT_TRUE (RecorderDisplaySettings::getFile().loadFileAsString().contains ("showScenes=\"0\""));
+    RecorderDisplaySettings::Values read;
+    ASSERT_TRUE (RecorderDisplaySettings::readValues (*juce::parseXML ("<RecorderDisplaySettings theme=\"3\"/>"), read));
+    EXPECT_TRUE (read.showScenes); // a file from before the row shows it
+}
