@@ -12,7 +12,7 @@ using UiText::str;
 
 namespace
 {
-constexpr int blockSize = 128;
+constexpr int hostBlockSize = 128;
 constexpr int sceneParameterIndex = 32; // after the sixteen ramps and sixteen macros
 constexpr const char* sceneOneKeys = "ctrl+shift+F9";
 const juce::String sceneOneHotkey = juce::String (0x10000 | 0x78) + ",1,0,1";
@@ -21,9 +21,9 @@ const juce::String sceneOneHotkey = juce::String (0x10000 | 0x78) + ",1,0,1";
     armed with 20 ms fades; scene 1 (×1.5 in, ×2 out, macro 0.5, its hotkey) and scene 2 (×1.5
     out, ×2 in, macro 0.25 over 100 ms, note 62 on channel 1). Then a ×1.25 gain, armed and
     engaged, added after both were stored: no scene touches it. Left in scene 1's state. */
-void sceneChain (VintaroAudioProcessor& maker)
+void hostedSceneMaker (VintaroAudioProcessor& maker)
 {
-    maker.prepareToPlay (48000.0, blockSize);
+    maker.prepareToPlay (48000.0, hostBlockSize);
     ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestKnob")));
     ASSERT_TRUE (maker.getMacroMappings().add (maker.getSlotUid (0), 1, "0"));
     for (const float gain : { 0.75f, 1.0f })
@@ -38,7 +38,7 @@ void sceneChain (VintaroAudioProcessor& maker)
     auto& scenes = maker.getScenes();
     const auto settle = [&maker] (float macro) {
         maker.getHostParameters().macroParameter (1).setValueNotifyingHost (macro);
-        processConstant (maker, 48000 / 10, blockSize, 0.0f, 0.0f);
+        processConstant (maker, 48000 / 10, hostBlockSize, 0.0f, 0.0f);
     };
     maker.triggerRamp (2, true);
     settle (0.25f);
@@ -54,7 +54,7 @@ void sceneChain (VintaroAudioProcessor& maker)
     maker.setSlotFadeInMs (3, 0.0);
     maker.setSlotFadeEnabled (3, true);
     maker.triggerRamp (3, true);
-    processConstant (maker, blockSize, blockSize, 0.0f, 0.0f);
+    processConstant (maker, hostBlockSize, hostBlockSize, 0.0f, 0.0f);
     maker.releaseResources();
 }
 
@@ -80,32 +80,32 @@ juce::MemoryBlock withNoteAndHotkey (const juce::MemoryBlock& state)
 
 std::unique_ptr<juce::AudioPluginInstance> hostedSceneChain()
 {
-    auto vintaro = HostedVintaro::load (blockSize);
+    auto vintaro = HostedVintaro::load (hostBlockSize);
     if (vintaro == nullptr)
         return nullptr;
-    const auto state = withNoteAndHotkey (HostedVintaro::stateOf (sceneChain));
+    const auto state = withNoteAndHotkey (HostedVintaro::stateOf (hostedSceneMaker));
     vintaro->setStateInformation (state.getData(), (int) state.getSize());
-    vintaro->prepareToPlay (48000.0, blockSize);
+    vintaro->prepareToPlay (48000.0, hostBlockSize);
     return vintaro;
 }
 
 /** One block of 0.25 with the given MIDI; the level at its end. */
-float level (juce::AudioPluginInstance& vintaro, std::initializer_list<juce::MidiMessage> messages = {})
+float hostLevel (juce::AudioPluginInstance& vintaro, std::initializer_list<juce::MidiMessage> messages = {})
 {
     juce::MidiBuffer midi;
     for (const auto& m : messages)
         midi.addEvent (m, 0);
-    auto buffer = makeStereoBuffer (blockSize, [] (int, int) { return 0.25f; });
+    auto buffer = makeStereoBuffer (hostBlockSize, [] (int, int) { return 0.25f; });
     vintaro.processBlock (buffer, midi);
-    return buffer.getSample (0, blockSize - 1);
+    return buffer.getSample (0, hostBlockSize - 1);
 }
 
 /** Blocks for the given milliseconds (rounded up); the level at the end of the last. */
-float levelAfterMs (juce::AudioPluginInstance& vintaro, double ms)
+float hostLevelAfterMs (juce::AudioPluginInstance& vintaro, double ms)
 {
     float last = 0.0f;
-    for (int b = 0; b < (int) std::ceil (ms * 48.0 / blockSize); ++b)
-        last = level (vintaro);
+    for (int b = 0; b < (int) std::ceil (ms * 48.0 / hostBlockSize); ++b)
+        last = hostLevel (vintaro);
     return last;
 }
 
@@ -127,28 +127,28 @@ TEST (SceneHost, TheParameterAProgramChangeANoteAndAHotkeyEachRecallAScene)
     EXPECT_EQ (scene.getText (0.0f, 100), str (u8"无"));
     EXPECT_EQ (vintaro->getNumPrograms(), 8);
     EXPECT_EQ (vintaro->getProgramName (1), str (u8"场景 2"));
-    EXPECT_NEAR (levelAfterMs (*vintaro, 10.0), sceneOneLevel, 1.0e-5f);
+    EXPECT_NEAR (hostLevelAfterMs (*vintaro, 10.0), sceneOneLevel, 1.0e-5f);
 
     // The host's parameter: the ramps run in the next block, the macro glides 100 ms.
     scene.setValue (2.0f / 8.0f);
-    EXPECT_NEAR (levelAfterMs (*vintaro, 50.0), halfWayToSceneTwo, 0.02f);
-    EXPECT_NEAR (levelAfterMs (*vintaro, 60.0), sceneTwoLevel, 1.0e-5f);
+    EXPECT_NEAR (hostLevelAfterMs (*vintaro, 50.0), halfWayToSceneTwo, 0.02f);
+    EXPECT_NEAR (hostLevelAfterMs (*vintaro, 60.0), sceneTwoLevel, 1.0e-5f);
 
     // A program change 1 (the first program) is scene 1: no transition time, its ramps in 20 ms.
     vintaro->setCurrentProgram (0);
-    EXPECT_NEAR (levelAfterMs (*vintaro, 25.0), sceneOneLevel, 1.0e-5f);
+    EXPECT_NEAR (hostLevelAfterMs (*vintaro, 25.0), sceneOneLevel, 1.0e-5f);
     EXPECT_EQ (vintaro->getCurrentProgram(), 0);
 
     // Scene 2's note, in the block it comes with.
-    level (*vintaro, { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
-    EXPECT_NEAR (levelAfterMs (*vintaro, 110.0), sceneTwoLevel, 1.0e-5f);
+    hostLevel (*vintaro, { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
+    EXPECT_NEAR (hostLevelAfterMs (*vintaro, 110.0), sceneTwoLevel, 1.0e-5f);
 
     // Scene 1's system-wide hotkey, pressed on the desktop, posted to the message thread.
     if (KeyboardInput::isAvailable())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // the deferred registration
         ASSERT_TRUE (KeyboardInput::press (sceneOneKeys));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (level (*vintaro) - sceneOneLevel) < 1.0e-5f; }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (hostLevel (*vintaro) - sceneOneLevel) < 1.0e-5f; }, 5000));
     }
     vintaro->releaseResources();
 }
@@ -165,14 +165,14 @@ TEST (SceneHost, TheProjectKeepsTheScenesAndAReplayedRecallLandsInTheBlockItWasM
         juce::MidiBuffer midi;
         if (b == 10)
             midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
-        auto buffer = makeStereoBuffer (blockSize, [] (int, int) { return 0.25f; });
+        auto buffer = makeStereoBuffer (hostBlockSize, [] (int, int) { return 0.25f; });
         recorded->processBlock (buffer, midi);
         performance.push_back (buffer);
         pumpMessagesUntil ([] { return false; }, 5);
     }
     // The recall moved the parameter, and nothing the host echoed recalled again.
     EXPECT_EQ (juce::roundToInt (lane.getValue() * 8.0f), 2);
-    EXPECT_NEAR (performance.back().getSample (0, blockSize - 1), sceneTwoLevel, 1.0e-5f);
+    EXPECT_NEAR (performance.back().getSample (0, hostBlockSize - 1), sceneTwoLevel, 1.0e-5f);
 
     // The project as the host saved it after the performance: the scenes and where it was.
     juce::MemoryBlock project;
@@ -189,19 +189,19 @@ TEST (SceneHost, TheProjectKeepsTheScenesAndAReplayedRecallLandsInTheBlockItWasM
     {
         if (b == 10)
             replayed->getParameters()[sceneParameterIndex]->setValue (2.0f / 8.0f);
-        auto buffer = makeStereoBuffer (blockSize, [] (int, int) { return 0.25f; });
+        auto buffer = makeStereoBuffer (hostBlockSize, [] (int, int) { return 0.25f; });
         juce::MidiBuffer midi;
         replayed->processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 ASSERT_EQ (buffer.getSample (c, i), performance[(size_t) b].getSample (c, i)) << "block " << b << " sample " << i;
     }
 
     // The saved project in another instance: its scenes recall as they did.
     replayed->setStateInformation (project.getData(), (int) project.getSize());
-    EXPECT_NEAR (levelAfterMs (*replayed, 10.0), sceneTwoLevel, 1.0e-5f);
+    EXPECT_NEAR (hostLevelAfterMs (*replayed, 10.0), sceneTwoLevel, 1.0e-5f);
     replayed->setCurrentProgram (0);
-    EXPECT_NEAR (levelAfterMs (*replayed, 25.0), sceneOneLevel, 1.0e-5f);
+    EXPECT_NEAR (hostLevelAfterMs (*replayed, 25.0), sceneOneLevel, 1.0e-5f);
     EXPECT_EQ (replayed->getProgramName (0), str (u8"场景 1"));
     replayed->releaseResources();
 }

@@ -8,14 +8,14 @@
 
 namespace
 {
-constexpr int blockSize = 48; // 1 ms at 48 kHz
+constexpr int recallBlockSize = 48; // 1 ms at 48 kHz
 
 /** Knob (×2·value, moved by macro 1 over its full range), then two armed gains: ×1.5 with
     10 ms fades and ×2 fading in over 20 ms, out over 40 ms. */
-std::unique_ptr<VintaroAudioProcessor> sceneChain()
+std::unique_ptr<VintaroAudioProcessor> recallChain()
 {
     auto p = makeTestProcessor();
-    p->prepareToPlay (48000.0, blockSize);
+    p->prepareToPlay (48000.0, recallBlockSize);
     EXPECT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestKnob")));
     EXPECT_TRUE (p->getMacroMappings().add (p->getSlotUid (0), 1, "0"));
     const struct { float gain; double in, out; } gains[] = { { 0.75f, 10.0, 10.0 }, { 1.0f, 20.0, 40.0 } };
@@ -32,29 +32,29 @@ std::unique_ptr<VintaroAudioProcessor> sceneChain()
 }
 
 /** One 1 ms block of 0.25 with the given MIDI; the level at its end. */
-float block (VintaroAudioProcessor& p, std::initializer_list<juce::MidiMessage> messages = {})
+float recallBlock (VintaroAudioProcessor& p, std::initializer_list<juce::MidiMessage> messages = {})
 {
     juce::MidiBuffer midi;
     for (const auto& m : messages)
         midi.addEvent (m, 0);
-    auto buffer = makeStereoBuffer (blockSize, [] (int, int) { return 0.25f; });
+    auto buffer = makeStereoBuffer (recallBlockSize, [] (int, int) { return 0.25f; });
     p.processBlock (buffer, midi);
-    return buffer.getSample (0, blockSize - 1);
+    return buffer.getSample (0, recallBlockSize - 1);
 }
 
-void blocks (VintaroAudioProcessor& p, int count)
+void recallBlocks (VintaroAudioProcessor& p, int count)
 {
     for (int b = 0; b < count; ++b)
-        block (p);
+        recallBlock (p);
 }
 
-void setMacro (VintaroAudioProcessor& p, int number, float value)
+void setRecallMacro (VintaroAudioProcessor& p, int number, float value)
 {
     p.getHostParameters().macroParameter (number).setValueNotifyingHost (value);
-    block (p);
+    recallBlock (p);
 }
 
-float knob (VintaroAudioProcessor& p) { return p.getSlotInstance (0)->getParameters()[0]->getValue(); }
+float knobValue (VintaroAudioProcessor& p) { return p.getSlotInstance (0)->getParameters()[0]->getValue(); }
 
 /** Scene 1: ×1.5 on, ×2 off, macro 0.5 (heard: 0.375). Scene 2: ×1.5 off, ×2 on, macro 0.25,
     gliding over 100 ms (heard: 0.25). The chain is left in scene 2's state. */
@@ -62,13 +62,13 @@ void storeTwoScenes (VintaroAudioProcessor& p)
 {
     auto& scenes = p.getScenes();
     p.triggerRamp (1, true);
-    setMacro (p, 1, 0.5f);
-    blocks (p, 50);
+    setRecallMacro (p, 1, 0.5f);
+    recallBlocks (p, 50);
     scenes.store (1);
     p.triggerRamp (1, false);
     p.triggerRamp (2, true);
-    setMacro (p, 1, 0.25f);
-    blocks (p, 50);
+    setRecallMacro (p, 1, 0.25f);
+    recallBlocks (p, 50);
     scenes.store (2);
     scenes.setTransitionMs (2, 100.0);
 }
@@ -76,43 +76,43 @@ void storeTwoScenes (VintaroAudioProcessor& p)
 
 TEST (SceneRecall, EachArmedSlotRampsWithItsOwnFadeTimesWhileTheMacrosGlideOverTheSceneTime)
 {
-    auto p = sceneChain();
+    auto p = recallChain();
     storeTwoScenes (*p);
-    EXPECT_NEAR (block (*p), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (recallBlock (*p), 0.25f, 1.0e-5f);
 
     p->getScenes().recall (1); // no transition time: the macro is there with the first block
     EXPECT_EQ (p->getScenes().getRecalled(), 1);
-    block (*p);
-    EXPECT_FLOAT_EQ (knob (*p), 0.5f);
-    blocks (*p, 4); // 5 ms: ×1.5 half in (10 ms), ×2 one eighth out (40 ms)
+    recallBlock (*p);
+    EXPECT_FLOAT_EQ (knobValue (*p), 0.5f);
+    recallBlocks (*p, 4); // 5 ms: ×1.5 half in (10 ms), ×2 one eighth out (40 ms)
     EXPECT_NEAR (p->getSlotCurrentMix (1), 0.5f, 0.03f);
     EXPECT_NEAR (p->getSlotCurrentMix (2), 0.875f, 0.03f);
-    blocks (*p, 40);
+    recallBlocks (*p, 40);
     EXPECT_FLOAT_EQ (p->getSlotCurrentMix (1), 1.0f);
     EXPECT_FLOAT_EQ (p->getSlotCurrentMix (2), 0.0f);
-    EXPECT_NEAR (block (*p), 0.375f, 1.0e-5f);
+    EXPECT_NEAR (recallBlock (*p), 0.375f, 1.0e-5f);
 
     p->getScenes().recall (2);
-    blocks (*p, 50);
-    EXPECT_NEAR (knob (*p), 0.375f, 0.01f); // half way from 0.5 to 0.25
+    recallBlocks (*p, 50);
+    EXPECT_NEAR (knobValue (*p), 0.375f, 0.01f); // half way from 0.5 to 0.25
     EXPECT_NEAR (p->getHostParameters().macroParameter (1).get(), 0.375f, 0.01f); // the host sees it move
-    blocks (*p, 50);
-    EXPECT_FLOAT_EQ (knob (*p), 0.25f);
-    EXPECT_NEAR (block (*p), 0.25f, 1.0e-5f);
+    recallBlocks (*p, 50);
+    EXPECT_FLOAT_EQ (knobValue (*p), 0.25f);
+    EXPECT_NEAR (recallBlock (*p), 0.25f, 1.0e-5f);
 }
 
 TEST (SceneRecall, ASlotTheSceneDoesNotKnowOrNoLongerArmedIsLeftAloneAndAnEmptySceneDoesNothing)
 {
-    auto p = sceneChain();
+    auto p = recallChain();
     storeTwoScenes (*p); // ×2 engaged now
     ASSERT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain"))); // after storing
     p->setSlotFadeEnabled (3, true);
     p->triggerRamp (3, true);
     p->setSlotFadeEnabled (2, false); // ×2 disarmed: fully in, scene or not
-    blocks (*p, 50);
+    recallBlocks (*p, 50);
 
     p->getScenes().recall (1);
-    blocks (*p, 60);
+    recallBlocks (*p, 60);
     EXPECT_TRUE (p->isSlotRampEngaged (1));
     EXPECT_TRUE (p->isSlotRampEngaged (3));
     EXPECT_FLOAT_EQ (p->getSlotCurrentMix (2), 1.0f);
@@ -123,18 +123,18 @@ TEST (SceneRecall, ASlotTheSceneDoesNotKnowOrNoLongerArmedIsLeftAloneAndAnEmptyS
 
 TEST (SceneRecall, ALearntNoteOrARequestRecallsInItsBlockAndTheAudioThreadAllocatesNothing)
 {
-    auto p = sceneChain();
+    auto p = recallChain();
     storeTwoScenes (*p);
     auto& scenes = p->getScenes();
     scenes.learnNote (1);
     EXPECT_EQ (scenes.getLearningNote(), 1);
-    block (*p, { juce::MidiMessage::noteOn (4, 61, (juce::uint8) 90) }); // only teaches
+    recallBlock (*p, { juce::MidiMessage::noteOn (4, 61, (juce::uint8) 90) }); // only teaches
     EXPECT_EQ (scenes.getLearningNote(), 0);
     EXPECT_EQ (scenes.noteOf (1).note, 61);
     EXPECT_EQ (scenes.noteOf (1).channel, 4);
     EXPECT_EQ (scenes.getRecalled(), 0);
 
-    block (*p, { juce::MidiMessage::noteOn (4, 61, (juce::uint8) 90) });
+    recallBlock (*p, { juce::MidiMessage::noteOn (4, 61, (juce::uint8) 90) });
     EXPECT_EQ (scenes.getRecalled(), 1);
     EXPECT_TRUE (p->isSlotRampEngaged (1));
     EXPECT_FALSE (p->isSlotRampEngaged (2));
@@ -151,7 +151,7 @@ TEST (SceneRecall, ALearntNoteOrARequestRecallsInItsBlockAndTheAudioThreadAlloca
             midi.addEvent (juce::MidiMessage::noteOn (4, 61, (juce::uint8) 90), 0);
         else if (b % 16 == 8)
             p->setCurrentProgram (1); // scene 2
-        auto buffer = makeStereoBuffer (blockSize, [] (int, int) { return 0.25f; });
+        auto buffer = makeStereoBuffer (recallBlockSize, [] (int, int) { return 0.25f; });
         AllocationCounter counter;
         p->processBlock (buffer, midi);
         allocations += b >= 0 ? counter.count() : 0;

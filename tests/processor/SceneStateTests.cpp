@@ -9,9 +9,9 @@
 
 namespace
 {
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::parseXML (text); }
+std::unique_ptr<juce::XmlElement> parseScenes (const juce::String& text) { return juce::parseXML (text); }
 
-juce::String sixteen (const juce::String& value)
+juce::String sixteenValues (const juce::String& value)
 {
     juce::StringArray parts;
     for (int i = 0; i < 16; ++i)
@@ -38,7 +38,7 @@ TEST (SceneState, ScenesComeBackWithTheirSlotsByUidTheirNamesTimesKeysAndNotes)
     root.createNewChildElement ("ChainSlot")->setAttribute ("slotUid", 7);
     SceneState::write (root, bank);
     EXPECT_EQ (root.getChildElement (1)->getTagName(), "Scenes"); // after the slots
-    const auto read = SceneState::read (*parse (root.toString()));
+    const auto read = SceneState::read (*parseScenes (root.toString()));
 
     const auto& back = read.scene (1);
     EXPECT_TRUE (back.stored);
@@ -59,7 +59,7 @@ TEST (SceneState, ScenesComeBackWithTheirSlotsByUidTheirNamesTimesKeysAndNotes)
 
 TEST (SceneState, BrokenSceneDataIsDroppedAloneAndTheRestKept)
 {
-    const auto macros = sixteen ("0.5");
+    const auto macros = sixteenValues ("0.5");
     const struct Case
     {
         const char* what;
@@ -69,7 +69,7 @@ TEST (SceneState, BrokenSceneDataIsDroppedAloneAndTheRestKept)
         double transitionMs;
     } cases[] = {
         { "sound", "<Scene number='2' stored='1' transitionMs='100' macros='" + macros + "'><SceneSlot slotUid='3' engaged='1'/></Scene>", true, 1, 100.0 },
-        { "macros not sixteen numbers", "<Scene number='2' stored='1' transitionMs='100' macros='0.5 x'><SceneSlot slotUid='3'/></Scene>", false, 0, 100.0 },
+        { "macros not sixteenValues numbers", "<Scene number='2' stored='1' transitionMs='100' macros='0.5 x'><SceneSlot slotUid='3'/></Scene>", false, 0, 100.0 },
         { "macros missing", "<Scene number='2' stored='1' transitionMs='100'/>", false, 0, 100.0 },
         { "bad and repeated slot uids", "<Scene number='2' stored='1' macros='" + macros + "'><SceneSlot slotUid='x'/><SceneSlot slotUid='-4'/>"
                                           "<SceneSlot slotUid='3'/><SceneSlot slotUid='3' engaged='1'/><SceneSlot slotUid='2.5'/></Scene>", true, 1, 0.0 },
@@ -78,7 +78,7 @@ TEST (SceneState, BrokenSceneDataIsDroppedAloneAndTheRestKept)
     };
     for (const auto& c : cases)
     {
-        const auto root = parse ("<VintaroState><Scenes>" + c.scene + "</Scenes></VintaroState>");
+        const auto root = parseScenes ("<VintaroState><Scenes>" + c.scene + "</Scenes></VintaroState>");
         ASSERT_NE (root, nullptr) << c.what;
         const auto bank = SceneState::read (*root);
         EXPECT_EQ (bank.scene (2).stored, c.stored) << c.what;
@@ -87,7 +87,7 @@ TEST (SceneState, BrokenSceneDataIsDroppedAloneAndTheRestKept)
     }
 
     // Scenes without a valid number, and a second scene 1, are passed by; the first stays.
-    const auto root = parse ("<VintaroState><Scenes><Scene number='0' name='a'/><Scene number='9' name='b'/><Scene name='c'/>"
+    const auto root = parseScenes ("<VintaroState><Scenes><Scene number='0' name='a'/><Scene number='9' name='b'/><Scene name='c'/>"
                              "<Scene number='one' name='d'/><Scene number='1' name='e'/><Scene number='1' name='f'/></Scenes></VintaroState>");
     const auto bank = SceneState::read (*root);
     EXPECT_EQ (bank.nameOf (1), "e");
