@@ -161,3 +161,54 @@ TEST (SceneRecall, ALearntNoteOrARequestRecallsInItsBlockAndTheAudioThreadAlloca
     EXPECT_EQ (p->getNumPrograms(), 8);
     EXPECT_EQ (p->getProgramName (1), juce::String::fromUTF8 (u8"场景 2"));
 }
+
+namespace
+{
+/** What a host's automation lane sees of the scene parameter: scene numbers and gestures. */
+struct SceneLane : juce::AudioProcessorParameter::Listener
+{
+    juce::StringArray events;
+    void parameterValueChanged (int, float v) override { events.add (juce::String (juce::roundToInt (v * 8.0f))); }
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+};
+} // namespace
+
+TEST (SceneRecall, ARecallMovesTheSceneParameterInAGestureAndTheHostsEchoRecallsNothing)
+{
+    auto p = recallChain();
+    storeTwoScenes (*p);
+    auto& parameter = *p->getParameters()[32];
+    ASSERT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID&> (parameter).paramID, "scene");
+    SceneLane lane;
+    parameter.addListener (&lane);
+
+    // A click (the message thread here is the host's): one gesture around the new value.
+    p->getScenes().recall (1);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.joinIntoString (" ") == "begin 1 end"; }, 2000))
+        << lane.events.joinIntoString (" ");
+
+    // The host hands the value back at once: no recall (the slot moved since stays as it is).
+    p->triggerRamp (1, false);
+    parameter.setValueNotifyingHost (1.0f / 8.0f);
+    recallBlock (*p);
+    EXPECT_FALSE (p->isSlotRampEngaged (1));
+
+    // A note recalls on the audio thread: the block announces it, the timer wraps a gesture.
+    lane.events.clear();
+    p->getScenes().learnNote (2);
+    recallBlock (*p, { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90) });
+    recallBlock (*p, { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90) });
+    EXPECT_EQ (p->getScenes().getRecalled(), 2);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lane.events.joinIntoString (" ").endsWith ("begin 2 end"); }, 2000))
+        << lane.events.joinIntoString (" ");
+
+    // The host's own automation, later: recalled in the next block, and not told back to it.
+    pumpMessagesUntil ([] { return false; }, 300);
+    lane.events.clear();
+    parameter.setValueNotifyingHost (1.0f / 8.0f);
+    recallBlock (*p);
+    EXPECT_EQ (p->getScenes().getRecalled(), 1);
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_EQ (lane.events.joinIntoString (" "), "1");
+    parameter.removeListener (&lane);
+}
