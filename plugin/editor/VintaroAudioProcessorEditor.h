@@ -9,6 +9,7 @@
 #include "MacroTargetsPanel.h"
 #include "PluginTreePanelComponent.h"
 #include "PluginWindowContent.h"
+#include "SceneStrip.h"
 #include "ThemedNoticeDialog.h"
 #include "BlacklistComponent.h"
 #include "ScanPathsComponent.h"

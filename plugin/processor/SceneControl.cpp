@@ -1,6 +1,7 @@
 #include "SceneControl.h"
 
 #include "SceneState.h"
+#include "plugin/common/UiText.h"
 #include "plugin/triggers/SceneDirectory.h"
 
 SceneControl::SceneControl (Setup setup)
@@ -92,6 +93,11 @@ void SceneControl::clearNote (int number)
         recallEngine.getBank().scene (number).note = {};
     }
     changed();
+}
+
+juce::String SceneControl::getProgramName (int index) const
+{
+    return index == noSceneProgram ? UiText::str (UiText::sceneNone) : nameOf (index + 1);
 }
 
 bool SceneControl::isStored (int number) const

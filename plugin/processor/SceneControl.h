@@ -56,11 +56,14 @@ public:
     int getRecalled() const noexcept { return recallEngine.getRecalled(); }
 
     //============================================================================== host programs
-    /** Programs 0 … 7 are scenes 1 … 8, so a program change 1 … 8 recalls scene 1 … 8. */
-    static constexpr int numPrograms = SceneBank::numScenes;
-    int getCurrentProgram() const noexcept { return juce::jmax (0, getRecalled() - 1); }
+    /** Programs 0 … 7 are scenes 1 … 8, so a program change 1 … 8 recalls scene 1 … 8; the
+        last, "无", is the current one while no scene is: the framework passes a program on
+        only when it differs from the current one, so after a restore every scene's can come. */
+    static constexpr int numPrograms = SceneBank::numScenes + 1;
+    static constexpr int noSceneProgram = SceneBank::numScenes;
+    int getCurrentProgram() const noexcept { return getRecalled() > 0 ? getRecalled() - 1 : noSceneProgram; }
     void setCurrentProgram (int index) noexcept { recallEngine.request (index + 1); }
-    juce::String getProgramName (int index) const { return nameOf (index + 1); }
+    juce::String getProgramName (int index) const;
 
     //============================================================================== state
     void save (juce::XmlElement& root) const;

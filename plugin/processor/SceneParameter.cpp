@@ -9,11 +9,19 @@ namespace
 {
 /** Set while this class itself moves the parameter, on the thread that moves it. */
 thread_local bool sceneAnnouncing = false;
+
+/** Steps a host shows as such: the framework's whole numbers are continuous to a host. */
+class SceneNumberParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
 } // namespace
 
 SceneParameter::SceneParameter (juce::AudioProcessor& owner, SceneRecall& r) : recall (r)
 {
-    auto parameter = std::make_unique<juce::AudioParameterInt> (
+    auto parameter = std::make_unique<SceneNumberParameter> (
         juce::ParameterID { parameterId, 1 }, UiText::str (UiText::sceneParameter), 0, SceneBank::numScenes, 0,
         juce::AudioParameterIntAttributes().withStringFromValueFunction ([] (int v, int) {
             return v == 0 ? UiText::str (UiText::sceneNone) : juce::String (v);

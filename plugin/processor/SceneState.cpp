@@ -75,12 +75,15 @@ void readSceneNote (const juce::XmlElement& e, Scene& scene)
 
 void SceneState::write (juce::XmlElement& root, const SceneBank& bank)
 {
-    auto* scenes = root.createNewChildElement (scenesTag);
+    juce::XmlElement* scenes = nullptr;
     for (int number = 1; number <= SceneBank::numScenes; ++number)
     {
         const auto& scene = bank.scene (number);
         if (isDefaultScene (scene))
             continue;
+        // A chain without scenes saves what it saved before there were any.
+        if (scenes == nullptr)
+            scenes = root.createNewChildElement (scenesTag);
         auto* e = scenes->createNewChildElement ("Scene");
         e->setAttribute ("number", number);
         e->setAttribute ("name", scene.name);

@@ -24,6 +24,7 @@ class SceneState
 public:
     static constexpr const char* scenesTag = "Scenes";
 
+    /** Nothing for a bank whose scenes are all as a new instance has them. */
     static void write (juce::XmlElement& root, const SceneBank& bank);
     /** An empty bank for a state without scenes. */
     static SceneBank read (const juce::XmlElement& root);

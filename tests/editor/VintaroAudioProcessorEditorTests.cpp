@@ -40,7 +40,7 @@ protected:
 TEST_F (EditorTest, TheWindowGrowsWithTheChainBeyondFourSlots)
 {
     struct Case { int slots, height, rackHeight; };
-    for (const auto c : { Case { 0, 640, 176 }, Case { 4, 640, 176 }, Case { 5, 644, 180 } })
+    for (const auto c : { Case { 0, 684, 176 }, Case { 4, 684, 176 }, Case { 5, 688, 180 } })
     {
         while (processor().getNumSlots() < c.slots)
             addSlots (1);
@@ -55,7 +55,7 @@ TEST_F (EditorTest, TheWindowGrowsWithTheChainBeyondFourSlots)
     // A slot added while the editor is open resizes it at the next tick.
     session->open();
     addSlots (1);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHeight() == 676; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHeight() == 720; }));
 }
 
 TEST_F (EditorTest, TheEmptyEditorShowsItsColoursAndChineseTexts)
@@ -64,7 +64,7 @@ TEST_F (EditorTest, TheEmptyEditorShowsItsColoursAndChineseTexts)
     session->open();
     const auto shot = session->screenshot ("editor-empty");
     ASSERT_EQ (shot.getWidth(), 620);
-    ASSERT_EQ (shot.getHeight(), 640);
+    ASSERT_EQ (shot.getHeight(), 684);
 
     // The title runs from sky blue on its left to rose on its right.
     const auto title = PixelChecks::inkColours (shot, editor().getHeaderArea().withSizeKeepingCentre (200, 28));
@@ -186,7 +186,7 @@ TEST_F (EditorTest, AtTwiceTheScaleTheWholeWindowIsDrawnSharp)
 
     const auto shot = session->screenshot ("editor-scale-2");
     ASSERT_EQ (shot.getWidth(), 1240);
-    ASSERT_EQ (shot.getHeight(), 1280);
+    ASSERT_EQ (shot.getHeight(), 1368);
     const auto user = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_TRUE (user.contains (editor().getScreenBounds())) << editor().getScreenBounds().toString();
 

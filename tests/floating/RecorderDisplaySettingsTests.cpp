@@ -74,7 +74,7 @@ TEST (RecorderDisplaySettings, FileIsPolledByModificationTimeAndForeignFilesAreI
     settings.saveDisplaySettings();
     EXPECT_EQ (RecorderDisplaySettings::getFile().loadFileAsString().fromFirstOccurrenceOf ("<RecorderDisplaySettings", true, false).trim(),
                "<RecorderDisplaySettings theme=\"5\" bgOpacity=\"60\" textOpacity=\"100\" rampHidden=\"1000001:2,1000001:3\"\r\n"
-               "                         vertical=\"1\" priority=\"0\"/>");
+               "                         vertical=\"1\" priority=\"0\" showScenes=\"1\"/>");
 }
 
 TEST (RecorderDisplaySettings, ThemesComeFromTheTable)

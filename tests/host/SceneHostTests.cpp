@@ -125,8 +125,9 @@ TEST (SceneHost, TheParameterAProgramChangeANoteAndAHotkeyEachRecallAScene)
                juce::String ((juce::uint32) juce::String ("scene").hashCode() & 0x7fffffffu));
     EXPECT_EQ (scene.getNumSteps(), 9);
     EXPECT_EQ (scene.getText (0.0f, 100), str (u8"无"));
-    EXPECT_EQ (vintaro->getNumPrograms(), 8);
+    EXPECT_EQ (vintaro->getNumPrograms(), 9); // the eight scenes, then "无" while none is recalled
     EXPECT_EQ (vintaro->getProgramName (1), str (u8"场景 2"));
+    EXPECT_EQ (vintaro->getCurrentProgram(), 8);
     EXPECT_NEAR (hostLevelAfterMs (*vintaro, 10.0), sceneOneLevel, 1.0e-5f);
 
     // The host's parameter: the ramps run in the next block, the macro glides 100 ms.

@@ -158,8 +158,9 @@ TEST (SceneRecall, ALearntNoteOrARequestRecallsInItsBlockAndTheAudioThreadAlloca
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (p->getCurrentProgram(), 1);
-    EXPECT_EQ (p->getNumPrograms(), 8);
+    EXPECT_EQ (p->getNumPrograms(), 9);
     EXPECT_EQ (p->getProgramName (1), juce::String::fromUTF8 (u8"场景 2"));
+    EXPECT_EQ (p->getProgramName (8), juce::String::fromUTF8 (u8"无"));
 }
 
 namespace

@@ -118,7 +118,7 @@ TEST (SceneState, AProcessorKeepsItsScenesThroughSaveAndRestoreAndAnOldStateClea
     EXPECT_EQ (savedState (*second)->getChildByName ("Scenes")->toString(), saved->getChildByName ("Scenes")->toString());
 
     // A state from before scenes is the whole truth: its chain comes back, and no scenes.
-    auto old = saved->createCopy();
+    auto old = std::make_unique<juce::XmlElement> (*saved);
     old->removeChildElement (old->getChildByName ("Scenes"), true);
     restoreXml (*second, old->toString());
     EXPECT_EQ (second->getNumSlots(), 1);
@@ -126,7 +126,7 @@ TEST (SceneState, AProcessorKeepsItsScenesThroughSaveAndRestoreAndAnOldStateClea
     EXPECT_EQ (second->getScenes().nameOf (3), SceneBank::defaultName (3));
 
     // Scenes that are all broken leave the chain whole.
-    auto broken = saved->createCopy();
+    auto broken = std::make_unique<juce::XmlElement> (*saved);
     broken->getChildByName ("Scenes")->getChildElement (0)->setAttribute ("macros", "nonsense");
     restoreXml (*second, broken->toString());
     EXPECT_EQ (second->getNumSlots(), 1);
