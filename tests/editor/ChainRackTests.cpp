@@ -159,14 +159,14 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     session->open();
     row (1).startRenaming();
     ASSERT_TRUE (row (1).isRenaming());
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("   ");
     KeyboardInput::press ("Return");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (1).isRenaming(); }));
     EXPECT_EQ (processor().getSlotDisplayName (1), "B");
 
     row (1).startRenaming();
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
@@ -175,7 +175,7 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
 
     // Escape leaves the name alone.
     row (0).startRenaming();
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (0)));
     DesktopInput::typeText ("Gone");
     KeyboardInput::press ("Escape");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isRenaming(); }));
@@ -312,6 +312,7 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     // panel gets the press as Windows itself would deliver it.
     capture->keyPressed (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::ctrlModifier, 0));
    #else
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*capture));
     KeyboardInput::press ("ctrl+F5");
    #endif
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHotkeyCapture() == nullptr; }));
@@ -524,9 +525,7 @@ TEST_F (ChainRackTest, AnArmedRowShowsItsHostParameterNumberAndItsMenuSwapsIt)
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems();
     ASSERT_EQ (items.size(), 5); // rename, sandbox, host parameter, learn a macro, remove
-    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
-    EditorSession::settle (600);
-    const auto numbers = EditorSession::openMenuItems ("rack-row-menu-ramp-number");
+    const auto numbers = EditorSession::openSubmenuItems (*items[2], "rack-row-menu-ramp-number");
     ASSERT_EQ (numbers.size(), 16);
     EditorSession::chooseMenuItem (*numbers[1]); // "渐变 2（B）": taken, so the two swap
     EXPECT_TRUE (pumpMessagesUntil ([this] { return row (0).getRampNumber() == 2 && row (1).getRampNumber() == 1; }, 3000));
@@ -604,7 +603,7 @@ TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderThe
     ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, 0, 4, [this] { processor().removeSlot (0); }));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 2 && row (0).isRenaming(); }));
     EXPECT_FALSE (row (1).isRenaming());
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (0)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
     EXPECT_TRUE (pumpMessagesUntil ([this] { return names() == "LeadC"; })) << names();

@@ -119,7 +119,7 @@ TEST_F (EditorMessagesTest, TheMonoNoticeShowsEachTimeAndEscapeClosesIt)
         if (KeyboardInput::isAvailable() && DesktopInput::hasWindowManager())
         {
             notice->grabKeyboardFocus();
-            EditorSession::settle (100);
+            ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*notice));
             KeyboardInput::press ("Escape");
         }
         else

@@ -211,6 +211,7 @@ TEST (FloatingWindowTest, ARightClickRenamesAButtonAndTheNameIsKept)
     auto* dialog = EditorSession::openAlerts().getFirst();
     EXPECT_EQ (dialog->getName(), juce::String (juce::CharPointer_UTF8 ("重命名渐变按钮")));
     EditorSession::click (*dialog->getTextEditor ("name"));
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*dialog->getTextEditor ("name")));
     DesktopInput::typeText ("Lead");
     EditorSession::settle (200);
     auto* ok = PixelChecks::findButton (*dialog, juce::String (juce::CharPointer_UTF8 ("确定")));
