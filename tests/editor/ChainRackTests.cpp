@@ -684,7 +684,7 @@ TEST_F (ChainRackTest, ALongChainScrollsInTheRackWhileTheEditorFitsTheScreen)
     EXPECT_TRUE (editor().getRackArea().reduced (1).contains (barInEditor));
     EXPECT_GE (barInEditor.getX(), inEditor (row (0)).getRight());
 
-    // The wheel scrolls the rack, by as many rows a notch as the picker's list.
+    // The wheel scrolls the rack.
     ASSERT_TRUE (inView (0));
     DesktopInput::wheel (EditorSession::physicalScreenPoint (row (1), { 60, 16 }), -1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rack.getViewPositionY() > 0; }));
