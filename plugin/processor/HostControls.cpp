@@ -19,10 +19,18 @@ HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRout
     renderer.addBlockObserver (hostParameters);
     renderer.addBlockObserver (macroDriver);
     parameterLearn.onLearnt = [this, changed] (int slotUid, int macro, const juce::String& parameterId) {
-        if (macroMappings.add (slotUid, macro, parameterId))
-            changed();
+        const auto before = chain.getMacroTargets (chain.findSlotByUid (slotUid));
+        if (! macroMappings.add (slotUid, macro, parameterId))
+            return;
+        changed();
+        if (onTargetLearnt)
+            onTargetLearnt (slotUid, before);
     };
-    noteTriggers.onLearnt = changed;
+    noteTriggers.onLearnt = [this, changed] {
+        changed();
+        if (onNoteLearnt)
+            onNoteLearnt (noteLearnUid, noteBeforeLearn);
+    };
     macroMappings.onLookedUp = [this] (bool anyTargets) { macroDriver.setActive (anyTargets); };
 }
 
@@ -50,8 +58,11 @@ int HostControls::getLearningMacro (int index) const
 
 void HostControls::learnNote (int index)
 {
-    if (chain.isValidIndex (index))
-        noteTriggers.startLearning (chain.getUid (index));
+    if (! chain.isValidIndex (index))
+        return;
+    noteLearnUid = chain.getUid (index);
+    noteBeforeLearn = chain.getNoteTrigger (index);
+    noteTriggers.startLearning (noteLearnUid);
 }
 
 bool HostControls::isLearningNote (int index) const

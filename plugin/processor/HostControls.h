@@ -32,6 +32,10 @@ public:
                   std::function<void()> changed);
     ~HostControls();
 
+    /** Message thread: a learn changed the slot's macro targets or its note (what it had before). */
+    std::function<void (int slotUid, const std::vector<MacroTarget>& before)> onTargetLearnt;
+    std::function<void (int slotUid, const NoteTrigger& before)> onNoteLearnt;
+
     HostParameters& getHostParameters() noexcept { return hostParameters; }
     MacroMappings& getMacroMappings() noexcept { return macroMappings; }
 
@@ -69,6 +73,8 @@ private:
     ParameterLearn parameterLearn;
     NoteTriggers noteTriggers;
     int publishedInstUid = 0;
+    int noteLearnUid = 0;
+    NoteTrigger noteBeforeLearn;
 
     JUCE_DECLARE_NON_COPYABLE (HostControls)
 };

@@ -29,7 +29,10 @@ VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
               triggerRamp (index, isStart);
       }, isInSession()),
       hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { return instanceState.save (destination, kind); },
-                 [this] (const juce::XmlElement& root) { instanceState.restore (root); }),
+                 [this] (const juce::XmlElement& root) {
+                     history.clear(); // a host's restore is no edit of the user's
+                     instanceState.restore (root);
+                 }),
       hostControls (*this, chain, router, renderer, [this] { hostState.markDirty(); }),
       instanceState ({ chain, persistence, renderer, hostControls, hotkeys, slotNames, report, monoProcessing, isInSession(),
                        [this] {
@@ -41,7 +44,12 @@ VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
                                if (isAlive->load())
                                    work();
                            });
-                       } })
+                       } }),
+      edits ({ *this, history, chain, persistence, hotkeys, hostControls, instanceState, [this] {
+                  updateLatency();
+                  hostState.markDirty();
+              },
+               [this] { hostState.markDirty(); } })
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
@@ -270,20 +278,28 @@ VintaroAudioProcessor::createPluginInstanceChecked (const juce::PluginDescriptio
 bool VintaroAudioProcessor::addPluginToChain (const juce::PluginDescription& description)
 {
     hostState.markDirty();
-    return assembler.addPluginToChain (description);
+    const int first = chain.size();
+    const bool added = assembler.addPluginToChain (description);
+    edits.added (first);
+    return added;
 }
 
 void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                                                 const juce::PluginDescription& description)
 {
     hostState.markDirty();
+    const int first = chain.size();
     assembler.appendLoadedPlugin (std::move (instance), description);
+    edits.added (first);
 }
 
 VintaroAudioProcessor::ImportResult VintaroAudioProcessor::addPluginsWithStates (const StudioOneChainImport::Chain& imported)
 {
     hostState.markDirty();
-    return assembler.addPluginsWithStates (imported);
+    const int first = chain.size();
+    auto result = assembler.addPluginsWithStates (imported);
+    edits.added (first);
+    return result;
 }
 
 bool VintaroAudioProcessor::addPluginByIdentity (const juce::String& path, int wantedUid, const juce::String& wantedName)
@@ -297,6 +313,7 @@ void VintaroAudioProcessor::removeSlot (int index)
     if (! chain.isValidIndex (index))
         return;
 
+    edits.removing (index);
     hotkeys.unregister (chain.slotAt (index));
     hostControls.endLearningFor (index);
     auto removed = chain.remove (index);
@@ -308,12 +325,14 @@ void VintaroAudioProcessor::removeSlot (int index)
 
 void VintaroAudioProcessor::moveSlot (int from, int to)
 {
+    const auto edit = edits.move (from);
     if (chain.move (from, to))
         hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotEnabled (int index, bool enabled)
 {
+    const auto edit = edits.enabled (index);
     chain.setEnabled (index, enabled);
     updateLatency();
     hostState.markDirty();
@@ -321,12 +340,14 @@ void VintaroAudioProcessor::setSlotEnabled (int index, bool enabled)
 
 void VintaroAudioProcessor::setSlotDisplayName (int index, const juce::String& name)
 {
+    const auto edit = edits.rename (index);
     chain.setDisplayName (index, name);
     hostState.markDirty();
 }
 
 bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
 {
+    const auto edit = edits.sandbox (index);
     const bool switched = assembler.switchSandbox (index, sandboxed, [this, index] { hostControls.endLearningFor (index); });
     if (switched)
         hostState.markDirty();
@@ -361,18 +382,21 @@ void VintaroAudioProcessor::setAlignLatency (bool shouldAlign)
 //============================================================================== ramps
 void VintaroAudioProcessor::setSlotFadeEnabled (int index, bool on)
 {
+    const auto edit = edits.arm (index);
     chain.setFadeEnabled (index, on);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotFadeInMs (int index, double ms)
 {
+    const auto edit = edits.fadeIn (index);
     chain.setFadeInMs (index, ms);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotFadeOutMs (int index, double ms)
 {
+    const auto edit = edits.fadeOut (index);
     chain.setFadeOutMs (index, ms);
     hostState.markDirty();
 }
@@ -396,11 +420,14 @@ juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) con
 
 void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
 {
+    const auto before = getRampPartner (key);
     RampBindings::setBinding (key, partner);
+    edits.partnerChanged (key, before, getRampPartner (key));
 }
 
 bool VintaroAudioProcessor::setSlotRampNumber (int index, int number)
 {
+    const auto edit = edits.rampNumber (index);
     if (! chain.setRampNumber (index, number))
         return false;
     hostState.markDirty();
@@ -409,24 +436,28 @@ bool VintaroAudioProcessor::setSlotRampNumber (int index, int number)
 
 bool VintaroAudioProcessor::setSlotStartHotkey (int index, const HotkeyCombo& combo)
 {
+    const auto edit = edits.hotkey (index, true);
     hostState.markDirty();
     return hotkeys.set (index, combo, true);
 }
 
 bool VintaroAudioProcessor::setSlotStopHotkey (int index, const HotkeyCombo& combo)
 {
+    const auto edit = edits.hotkey (index, false);
     hostState.markDirty();
     return hotkeys.set (index, combo, false);
 }
 
 void VintaroAudioProcessor::clearSlotStartHotkey (int index)
 {
+    const auto edit = edits.hotkey (index, true);
     hotkeys.clear (index, true);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::clearSlotStopHotkey (int index)
 {
+    const auto edit = edits.hotkey (index, false);
     hotkeys.clear (index, false);
     hostState.markDirty();
 }
@@ -441,6 +472,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue,
                                                  double maxValue)
 {
+    const auto edit = edits.macroTargets (slotUid);
     const bool set = hostControls.getMacroMappings().setRange (slotUid, macro, parameterId, minValue, maxValue);
     if (set)
         hostState.markDirty();
@@ -449,18 +481,19 @@ bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const j
 
 void VintaroAudioProcessor::removeMacroTarget (int slotUid, int macro, const juce::String& parameterId)
 {
+    const auto edit = edits.macroTargets (slotUid);
     hostControls.getMacroMappings().remove (slotUid, macro, parameterId);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::clearNoteTrigger (int index)
 {
-    chain.setNoteTrigger (index, {});
-    hostState.markDirty();
+    edits.setNoteTrigger (index, {});
 }
 
 void VintaroAudioProcessor::setNoteMomentary (int index, bool momentary)
 {
+    const auto edit = edits.noteTrigger (index);
     chain.setNoteMomentary (index, momentary);
     hostState.markDirty();
 }

@@ -16,6 +16,7 @@
 #include "SlotHotkeys.h"
 #include "SlotNameSync.h"
 #include "SlotSandboxStatus.h"
+#include "UserEdits.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/ScanService.h"
 #include "plugin/sandbox/SandboxedPluginInstance.h"
@@ -46,6 +47,7 @@
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
     | the state's root values around the saved slots         | InstanceState        |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
+    | undo and redo of the user's chain edits                | EditHistory, UserEdits |
     | host saves/restores from other threads, bounded waits  | HostStateExchange    |
     | known plug-ins, scans, files examined in the worker    | ScanService          |
     | names from SlotNames.xml                               | SlotNameSync         |
@@ -302,6 +304,21 @@ public:
     void clearNoteTrigger (int index);
     void setNoteMomentary (int index, bool momentary);
 
+    //============================================================================== undo (message thread)
+    /** Undoes or redoes the user's last edit of the chain; false when there is none. */
+    bool undoEdit() { return history.undo(); }
+    bool redoEdit() { return history.redo(); }
+    /** Also for edits made elsewhere (EditHistory::record); a host's restore clears it. */
+    EditHistory& getEditHistory() { return history; }
+    /** The instance's whole state as session-state bytes, for recordChainChange. */
+    juce::MemoryBlock saveChainState() { return edits.saveChainState(); }
+    /** An edit that replaced the whole chain (a preset load, say): undo and redo put back the
+        state before or after it, as a host's restore would, without clearing the history. */
+    void recordChainChange (const juce::String& name, const juce::MemoryBlock& before, const juce::MemoryBlock& after)
+    {
+        edits.chainChange (name, before, after);
+    }
+
 private:
     const Session session; // before the collaborators that read it
     /** Read by posted callbacks that refer to this processor; false from the destructor on;
@@ -325,6 +342,8 @@ private:
     HostControls hostControls;
     InstanceState instanceState;
     HostLatency hostLatency { *this };
+    EditHistory history { chain };
+    UserEdits edits;
     int timerTicks = 0;
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };
