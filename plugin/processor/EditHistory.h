@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 /** The user's edits of the chain, undone and redone one step at a time. Each edit records
     itself after it happened, as the pair of calls that undo and redo it; those run through
