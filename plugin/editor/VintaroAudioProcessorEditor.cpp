@@ -98,6 +98,7 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     setUpMonoButton();
     addAndMakeVisible (rackView);
     rackView.getVerticalScrollBar().setLookAndFeel (&customLookAndFeel);
+    setUpHistoryButton();
     for (auto* c : themedControls())
     {
         c->setLookAndFeel (&customLookAndFeel);
@@ -122,7 +123,7 @@ juce::Array<juce::Component*> VintaroAudioProcessorEditor::themedControls()
 {
     return { &refreshButton, &browseButton, &scanPathsButton, &importButton, &skipButton, &blacklistButton,
              &startButton, &stopButton, &fadeInSlider, &fadeOutSlider, &wetDryKnob, &monoButton, &alignButton,
-             &pluginPicker, &targetBox, &linkBox };
+             &pluginPicker, &targetBox, &linkBox, &historyButton };
 }
 
 void VintaroAudioProcessorEditor::attachLabel (juce::Label& label, const char* text, juce::Component& owner)
@@ -207,6 +208,7 @@ void VintaroAudioProcessorEditor::resized()
     auto area = getLocalBounds().reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);
+    historyButton.setBounds (headerArea.withLeft (headerArea.getRight() - historyButtonSize).withSizeKeepingCentre (historyButtonSize, historyButtonSize));
     area.removeFromTop (6);
 
     auto band = area.removeFromTop (rackHeight);
