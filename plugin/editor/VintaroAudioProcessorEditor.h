@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainRackView.h"
 #include "ChainSlotRowComponent.h"
 #include "CustomLookAndFeel.h"
 #include "HotkeyButton.h"
@@ -19,9 +20,10 @@
 
 class VintaroAudioProcessor;
 
-/** The plug-in's window: a 620 px wide panel whose height follows the slot count, with the
-    header, the chain rack, the plug-in card (picker and discovery buttons), the ramp card, a
-    footer and the strip of scene buttons (SceneStrip). It holds no chain state: it polls the processor at 30 Hz and writes back only
+/** The plug-in's window: a 620 px wide panel whose height follows the slot count up to what
+    the screen holds (then the rack scrolls), with the header, the chain rack, the plug-in card
+    (picker and discovery buttons), the ramp card, a footer and the strip of scene buttons
+    (SceneStrip). It holds no chain state: it polls the processor at 30 Hz and writes back only
     through processor operations. It owns every window it opens (notices, dialogs, choosers),
     which die with it.
 
@@ -30,7 +32,8 @@ class VintaroAudioProcessor;
     - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
     - VintaroAudioProcessorEditorRack.cpp: the rack rows and the plug-ins' editor windows;
     - VintaroAudioProcessorEditorRamp.cpp: the ramp card and its hotkeys;
-    - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import. */
+    - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import;
+    - VintaroAudioProcessorEditorHistory.cpp: undo and redo (keys and the header's menu). */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Button::Listener,
                                     public juce::ComboBox::Listener,
@@ -43,8 +46,14 @@ public:
     explicit VintaroAudioProcessorEditor (VintaroAudioProcessor&);
     ~VintaroAudioProcessorEditor() override;
 
-    /** 620 × (484 + max(156, 32 × rows)), and the scene strip below. */
+    /** 620 × (484 + max(156, 32 × rows)) with the scene strip below: the size when the screen holds it. */
     static juce::Rectangle<int> sizeForSlots (int numSlots);
+    /** The rack card's height for that many rows, all in view. */
+    static int rackBandHeight (int numSlots);
+    /** Room the host's window frame and its own bars take above and below the editor. */
+    static constexpr int hostFrameAllowance = 80;
+    /** Tests: the height of the screen's usable area, as on a smaller screen (0: the display's). */
+    void setScreenHeightForTests (int userAreaHeight);
     static juce::String buildTimeText();
     static void useLightDefaultLook();
 
@@ -55,6 +64,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void sliderValueChanged (juce::Slider*) override;
     void timerCallback() override;
+    /** Ctrl+Z undoes the last edit of the chain, Ctrl+Shift+Z and Ctrl+Y redo it. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     //============================================================================== operations
     void updatePluginList();
@@ -100,9 +111,11 @@ public:
     PluginWindowContent* getPluginWindowContent() const { return editorWindowContent.get(); }
     CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
     juce::Rectangle<int> getRackArea() const { return rackArea; }
+    ChainRackView& getRackView() { return rackView; }
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
     juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
     juce::Rectangle<int> getHeaderArea() const { return headerArea; }
+    juce::TextButton& getHistoryButton() { return historyButton; }
     int getTargetSlotIndex() const { return targetSlotIndex; }
     int getNumRows() const { return (int) slotRows.size(); }
     ChainSlotRowComponent* getRow (int index) const;
@@ -157,6 +170,9 @@ private:
     juce::Label wetDryLabel;
     juce::Label pickerLabel;
     std::vector<std::unique_ptr<ChainSlotRowComponent>> slotRows;
+    ChainRackView rackView;
+    int rackHeight = rackBandHeight (0);
+    int screenHeightForTests = 0;
     int lastChainGeneration = -1;
     int openEditorSlot = -1;
     /** Owned; deleted by the chain instead when its plug-in goes first. */
@@ -181,6 +197,9 @@ private:
     float panelImageScale = 0.0f;
     bool panelImageEmpty = false;
     std::unique_ptr<HotkeyCaptureComponent> hotkeyCapture;
+    /** At the header's right end: "撤销" and "重做". */
+    juce::TextButton historyButton { juce::CharPointer_UTF8 ("\xe2\x96\xbc") };
+    static constexpr int historyButtonSize = 20;
     /** Below the footer; goes before the look and feel it uses. */
     std::unique_ptr<SceneStrip> sceneStrip;
 
@@ -189,6 +208,9 @@ private:
     void setUpDiscoveryButtons();
     void setUpRampControls();
     void setUpMonoButton();
+    void setUpHistoryButton();
+    void showHistoryMenu();
+    void applyHistoryStep (bool redo);
     void attachLabel (juce::Label&, const char* text, juce::Component& owner);
 
     void layoutPickerCard (juce::Rectangle<int> inner);
@@ -202,6 +224,12 @@ private:
     void paintHeader (juce::Graphics&);
     void paintFooter (juce::Graphics&) const;
 
+    /** The height of the display holding the editor, less the host's frame. */
+    int usableScreenHeight() const;
+    /** The natural size, no taller than the screen allows; the rack gives up what is missing. */
+    void fitToScreen();
+    /** Scrolls the rack to the slot's row (the one whose window opens, the target chosen). */
+    void showRowInRack (int index);
     void setUpRow (ChainSlotRowComponent&);
     void refreshRows();
     /** The row's latency and processing time, brought up to date. */
