@@ -3,7 +3,7 @@
 #include "plugin/triggers/RampNumberDirectory.h"
 
 HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRouter& router, AudioRenderer& renderer,
-                            std::function<void()> changed)
+                            std::function<void()> changed, bool inSession)
     : chain (c),
       hostParameters (owner, chain, [&router, changed] (int index, bool engage) {
           router.triggerPartner (index, engage);
@@ -12,10 +12,16 @@ HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRout
       noteTriggers (chain, [&router, changed] (int index, bool engage) {
           router.triggerPartner (index, engage);
           changed();
-      })
+      }),
+      scenes ({ owner, chain,
+                { [this] (int number) { return hostParameters.macroParameter (number).get(); },
+                  [this] (int number, float value) { hostParameters.moveMacro (number, value); } },
+                inSession, changed })
 {
-    // Notes engage first, so the ramp parameters announce it in the same block.
+    // Notes and scenes engage first, so the ramp parameters announce it in the same block,
+    // and a scene's glide moves the macros before the driver moves their targets.
     renderer.addBlockObserver (noteTriggers);
+    scenes.addObservers (renderer);
     renderer.addBlockObserver (hostParameters);
     renderer.addBlockObserver (macroDriver);
     parameterLearn.onLearnt = [this, changed] (int slotUid, int macro, const juce::String& parameterId) {
@@ -86,6 +92,7 @@ void HostControls::beforeRestore()
 {
     parameterLearn.cancel();
     noteTriggers.cancelLearning();
+    scenes.cancelNoteLearn();
 }
 
 void HostControls::afterRestore (const juce::XmlElement& root)
@@ -93,6 +100,7 @@ void HostControls::afterRestore (const juce::XmlElement& root)
     macroMappings.lookUp();
     // The plug-ins' restored states already show where the macros left them.
     hostParameters.afterRestore (SessionState::readMacroValues (root, macroValues()), macroDriver);
+    scenes.restore (root);
 }
 
 SessionState::MacroValues HostControls::macroValues() const
@@ -113,4 +121,5 @@ void HostControls::publishRampNumbers()
         RampNumberDirectory::withdraw (publishedInstUid); // a restore gave this instance another uid
     publishedInstUid = chain.getInstUid();
     RampNumberDirectory::publish (publishedInstUid, numbers);
+    scenes.publish (publishedInstUid);
 }

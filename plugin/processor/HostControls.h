@@ -8,6 +8,7 @@
 #include "NoteTriggers.h"
 #include "ParameterLearn.h"
 #include "RampRouter.h"
+#include "SceneControl.h"
 #include "SessionState.h"
 
 #include <functional>
@@ -21,15 +22,15 @@
     Threads: construction, destruction, the learn and edit calls, the restore steps and
     publishRampNumbers on the message thread; pluginParameterTouched from whichever thread a
     hosted plug-in reports on; the block observers on the audio thread under the chain lock
-    (HostParameters, NoteTriggers, MacroDriver); stateArriving on the host's thread.
+    (NoteTriggers, SceneRecall, SceneParameter, HostParameters, MacroDriver); stateArriving on the host's thread.
     Locks: none of its own; MacroMappings and HostParameters take the chain lock. */
 class HostControls
 {
 public:
     /** changed(): something the saved state holds was changed (a learnt target or note, a
-        ramp the host engaged). */
+        ramp the host engaged, a scene). inSession false: scene hotkeys only stored. */
     HostControls (juce::AudioProcessor& owner, ChainModel& chain, RampRouter& router, AudioRenderer& renderer,
-                  std::function<void()> changed);
+                  std::function<void()> changed, bool inSession = true);
     ~HostControls();
 
     /** Message thread: a learn changed the slot's macro targets or its note (what it had before). */
@@ -38,6 +39,8 @@ public:
 
     HostParameters& getHostParameters() noexcept { return hostParameters; }
     MacroMappings& getMacroMappings() noexcept { return macroMappings; }
+    /** The eight scenes, the "场景" parameter and the program list. */
+    SceneControl& getScenes() noexcept { return scenes; }
 
     /** Any thread: a hosted plug-in's parameter moved or began a gesture. */
     void pluginParameterTouched (const juce::AudioProcessor* source, int parameterIndex) { parameterLearn.touched (source, parameterIndex); }
@@ -62,7 +65,8 @@ public:
     void afterRestore (const juce::XmlElement& root);
     SessionState::MacroValues macroValues() const;
 
-    /** Message thread (timer): the floating window's buttons show this instance's ramp numbers. */
+    /** Message thread (timer): the floating window's buttons show this instance's ramp numbers
+        and its scenes. */
     void publishRampNumbers();
 
 private:
@@ -72,6 +76,7 @@ private:
     MacroMappings macroMappings { chain };
     ParameterLearn parameterLearn;
     NoteTriggers noteTriggers;
+    SceneControl scenes; // after the macros: its parameter comes after theirs
     int publishedInstUid = 0;
     int noteLearnUid = 0;
     NoteTrigger noteBeforeLearn;

@@ -206,6 +206,13 @@ void HostParameters::announce (int number, bool engaged, bool asGesture)
     announcing = false;
 }
 
+void HostParameters::moveMacro (int number, float value) noexcept
+{
+    auto& parameter = *macros[(size_t) number - 1];
+    const juce::ScopedValueSetter<bool> self (announcing, true);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
 void HostParameters::announceMacro (int number)
 {
     auto& parameter = *macros[(size_t) number - 1];

@@ -16,6 +16,7 @@ bool InstanceState::save (juce::MemoryBlock& destination, HostStateExchange::Sav
     root.setAttribute ("instUid", ctx.chain.getInstUid());
     SessionState::writeMacroValues (root, ctx.controls.macroValues());
     ctx.persistence.saveSlots (root, states);
+    ctx.controls.getScenes().save (root);
     juce::AudioProcessor::copyXmlToBinary (root, destination);
 
     const bool refused = destination.getSize() > SessionState::maxSavedStateBytes;
@@ -51,9 +52,10 @@ void InstanceState::restore (const juce::XmlElement& root)
     // Hotkeys are registered from a posted callback, so the restore never waits for the
     // hotkey thread.
     DiagnosticLog::appendEditorTrace ("setState: scheduling deferred restore");
-    ctx.post ([&hotkeys = ctx.hotkeys] {
+    ctx.post ([&hotkeys = ctx.hotkeys, &scenes = ctx.controls.getScenes()] {
         DiagnosticLog::appendEditorTrace ("setState: deferred restore begin");
         hotkeys.registerStored();
+        scenes.registerStored();
     });
 }
 

@@ -33,7 +33,7 @@ VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
                      history.clear(); // a host's restore is no edit of the user's
                      instanceState.restore (root);
                  }),
-      hostControls (*this, chain, router, renderer, [this] { hostState.markDirty(); }),
+      hostControls (*this, chain, router, renderer, [this] { hostState.markDirty(); }, isInSession()),
       instanceState ({ chain, persistence, renderer, hostControls, hotkeys, slotNames, report, monoProcessing, isInSession(),
                        [this] {
                            disposeRetiredSlots (false);

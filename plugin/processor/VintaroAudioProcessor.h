@@ -39,6 +39,7 @@
     | one reading of a plug-in's latency and tail            | PluginTiming (hosting) |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
+    | scenes: bank, recall, glide, "场景", programs, hotkeys | SceneControl, SceneBank, SceneRecall, SceneGlide, SceneParameter, SceneHotkeys, SceneState |
     | host parameters, macros, notes joined to blocks and state | HostControls       |
     | calls into the host only on its UI thread, latency     | HostThread, HostLatency |
     | macros' targets: learnt, edited, looked up, moved      | ParameterLearn, MacroMappings, MacroDriver |
@@ -117,11 +118,11 @@ public:
     double getTailLengthSeconds() const override { return chain.totalTailSeconds(); }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    // Hosts and validators expect the one program to have a name.
-    const juce::String getProgramName (int) override { return pluginName; }
+    /** The programs are the eight scenes: a host's program change recalls one. */
+    int getNumPrograms() override { return SceneControl::numPrograms; }
+    int getCurrentProgram() override { return hostControls.getScenes().getCurrentProgram(); }
+    void setCurrentProgram (int index) override { hostControls.getScenes().setCurrentProgram (index); }
+    const juce::String getProgramName (int index) override { return hostControls.getScenes().getProgramName (index); }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
@@ -293,6 +294,8 @@ public:
     /** The macro the slot is learning for, or 0. */
     int getLearningMacro (int index) const { return hostControls.getLearningMacro (index); }
     MacroMappings& getMacroMappings() { return hostControls.getMacroMappings(); }
+    /** The eight scenes: stored, recalled, renamed, their times, hotkeys and notes. */
+    SceneControl& getScenes() { return hostControls.getScenes(); }
     /** The panel's edits of a target (kept in the state). */
     bool setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue, double maxValue);
     void removeMacroTarget (int slotUid, int macro, const juce::String& parameterId);

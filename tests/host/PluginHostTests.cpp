@@ -173,17 +173,17 @@ TEST (PluginHost, AStateMovesBetweenInstancesThroughTheVst3Interface)
     second->releaseResources();
 }
 
-TEST (PluginHost, HostsSeeSixteenRampsSixteenMacrosAndBypassWithIdsThatNeverChange)
+TEST (PluginHost, HostsSeeSixteenRampsSixteenMacrosTheSceneAndBypassWithIdsThatNeverChange)
 {
     auto vintaro = HostedVintaro::load();
     ASSERT_NE (vintaro, nullptr);
 
     // Projects store automation by these IDs: the framework derives each from the text ID
     // ("ramp01" …), and that derivation must give what shipped. The wrapper's bypass keeps its
-    // own ID, last in the list.
+    // own ID, after the scene; its program change follows.
     const auto vst3Id = [] (const char* textId) { return juce::String ((juce::uint32) juce::String (textId).hashCode() & 0x7fffffffu); };
     const auto& parameters = vintaro->getParameters();
-    ASSERT_EQ (parameters.size(), 33);
+    ASSERT_EQ (parameters.size(), 35);
     for (int n = 1; n <= 16; ++n)
     {
         const auto two = juce::String (n).paddedLeft ('0', 2);
@@ -199,9 +199,16 @@ TEST (PluginHost, HostsSeeSixteenRampsSixteenMacrosAndBypassWithIdsThatNeverChan
         EXPECT_EQ (macro->getDefaultValue(), 0.0f);
         EXPECT_EQ (macro->getText (0.42f, 100), "42%");
     }
-    EXPECT_EQ (parameters[32], vintaro->getBypassParameter());
+    EXPECT_EQ (dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[32])->getParameterID(), vst3Id ("scene"));
+    EXPECT_EQ (parameters[33], vintaro->getBypassParameter());
+    EXPECT_EQ (parameters[34]->getName (100), "Program"); // the wrapper's program change, last
 
-    EXPECT_EQ (programNamesOf (*vintaro), juce::StringArray ("Vintaro 1.2"));
+    // The program list is the scenes', then "无" (no scene recalled).
+    juce::StringArray programs;
+    for (int n = 1; n <= 8; ++n)
+        programs.add (str (u8"场景 ") + juce::String (n));
+    programs.add (str (u8"无"));
+    EXPECT_EQ (programNamesOf (*vintaro), programs);
 }
 
 namespace
