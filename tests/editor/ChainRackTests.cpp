@@ -671,10 +671,11 @@ TEST_F (ChainRackTest, ALongChainScrollsInTheRackWhileTheEditorFitsTheScreen)
     auto& rack = editor().getRackView();
     ASSERT_TRUE (rack.canScroll());
     EXPECT_TRUE (rack.getVerticalScrollBar().isVisible());
-    // The rack gives up what the screen lacks; the ramp card and the footer keep their sizes.
+    // The rack gives up what the screen lacks; the ramp card, the footer and the scene strip
+    // keep their sizes.
     const int natural = VintaroAudioProcessorEditor::sizeForSlots (20).getHeight();
     EXPECT_EQ (editor().getRackArea().getHeight(), VintaroAudioProcessorEditor::rackBandHeight (20) - (natural - height));
-    EXPECT_EQ (editor().getRampCardArea().getBottom(), height - 20);
+    EXPECT_EQ (editor().getRampCardArea().getBottom(), height - 20 - SceneStrip::stripHeight);
     auto* mono = PixelChecks::findButton (editor(), str (UiText::monoOff));
     ASSERT_NE (mono, nullptr);
     EXPECT_LE (mono->getBottom(), height - 30);
