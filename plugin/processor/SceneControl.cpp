@@ -97,7 +97,11 @@ void SceneControl::clearNote (int number)
 
 juce::String SceneControl::getProgramName (int index) const
 {
-    return index == noSceneProgram ? UiText::str (UiText::sceneNone) : nameOf (index + 1);
+    if (index == noSceneProgram)
+        return UiText::str (UiText::sceneNone);
+    // Hosts ask from threads of their choice while the message thread may rename.
+    const juce::ScopedLock sl (chain.getChainLock());
+    return nameOf (index + 1);
 }
 
 bool SceneControl::isStored (int number) const
