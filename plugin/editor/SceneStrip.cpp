@@ -53,7 +53,9 @@ void SceneStrip::refresh()
     for (int n = 1; n <= (int) buttons.size(); ++n)
     {
         auto& b = *buttons[(size_t) n - 1];
-        const auto name = scenes.nameOf (n);
+        // A scene learning its note says so until the note comes.
+        const bool learning = scenes.getLearningNote() == n;
+        const auto name = learning ? scenes.nameOf (n) + " ..." : scenes.nameOf (n);
         if (b.getButtonText() != name)
             b.setButtonText (name);
         if (b.getToggleState() != (recalled == n))
@@ -68,6 +70,8 @@ void SceneStrip::refresh()
 
 juce::String SceneStrip::tooltipFor (int number) const
 {
+    if (scenes.getLearningNote() == number)
+        return str (UiText::sceneLearningNote);
     if (! scenes.isStored (number))
         return str (UiText::sceneEmptyTip);
     juce::String tip = scenes.nameOf (number) + " · " + juce::String (juce::roundToInt (scenes.transitionMsOf (number))) + " ms";

@@ -11,16 +11,19 @@ TEST (ProcessorShell, IdentityTowardsHosts)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "Vintaro 1.2");
-    // Ramps, then macros; hosts add their bypass.
+    // The programs are the eight scenes, then "无", current while no scene is recalled.
+    EXPECT_EQ (processor.getNumPrograms(), 9);
+    EXPECT_EQ (processor.getCurrentProgram(), 8);
+    EXPECT_EQ (processor.getProgramName (0), juce::String::fromUTF8 (u8"场景 1"));
+    EXPECT_EQ (processor.getProgramName (8), juce::String::fromUTF8 (u8"无"));
+    // Ramps, then macros, then the scene; hosts add their bypass.
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 32);
+    ASSERT_EQ (parameters.size(), 33);
     EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[0])->paramID, "ramp01");
     EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[15])->paramID, "ramp16");
     EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[16])->paramID, "macro01");
     EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[31])->paramID, "macro16");
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[32])->paramID, "scene");
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
