@@ -121,6 +121,8 @@ HotkeyCombo SceneControl::hotkeyOf (int number) const
 
 NoteTrigger SceneControl::noteOf (int number) const
 {
+    // The audio thread writes a note it learns, under the chain lock it holds.
+    const juce::ScopedLock sl (chain.getChainLock());
     return SceneBank::isSceneNumber (number) ? recallEngine.getBank().scene (number).note : NoteTrigger {};
 }
 
