@@ -59,13 +59,14 @@ void hostedSceneMaker (VintaroAudioProcessor& maker)
 }
 
 /** The scenes' note and hotkey go in as the project holds them (learning a note needs the
-    host's MIDI; a hotkey registered here would be this process's, not the hosted one's). */
-juce::MemoryBlock withNoteAndHotkey (const juce::MemoryBlock& state)
+    host's MIDI; a hotkey registered here would be this process's, not the hosted one's). The
+    hotkey only for the test that presses it: it holds the key system-wide while it lives. */
+juce::MemoryBlock withNoteAndHotkey (const juce::MemoryBlock& state, bool withHotkey)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     for (auto* scene : xml->getChildByName ("Scenes")->getChildIterator())
     {
-        if (scene->getIntAttribute ("number") == 1)
+        if (scene->getIntAttribute ("number") == 1 && withHotkey)
             scene->setAttribute ("hotkey", sceneOneHotkey);
         if (scene->getIntAttribute ("number") == 2)
         {
@@ -78,12 +79,12 @@ juce::MemoryBlock withNoteAndHotkey (const juce::MemoryBlock& state)
     return TestPlugins::wrapForHost (block);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> hostedSceneChain()
+std::unique_ptr<juce::AudioPluginInstance> hostedSceneChain (bool withHotkey = false)
 {
     auto vintaro = HostedVintaro::load (hostBlockSize);
     if (vintaro == nullptr)
         return nullptr;
-    const auto state = withNoteAndHotkey (HostedVintaro::stateOf (hostedSceneMaker));
+    const auto state = withNoteAndHotkey (HostedVintaro::stateOf (hostedSceneMaker), withHotkey);
     vintaro->setStateInformation (state.getData(), (int) state.getSize());
     vintaro->prepareToPlay (48000.0, hostBlockSize);
     return vintaro;
@@ -117,7 +118,7 @@ constexpr float halfWayToSceneTwo = 0.25f * 0.75f * 2.0f * 1.25f; // the macro h
 
 TEST (SceneHost, TheParameterAProgramChangeANoteAndAHotkeyEachRecallAScene)
 {
-    auto vintaro = hostedSceneChain();
+    auto vintaro = hostedSceneChain (true);
     ASSERT_NE (vintaro, nullptr);
     auto& scene = *vintaro->getParameters()[sceneParameterIndex];
     EXPECT_EQ (scene.getName (100), str (u8"场景"));
