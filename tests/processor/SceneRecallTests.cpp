@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int recallBlockSize = 48; // 1 ms at 48 kHz
@@ -212,4 +214,58 @@ TEST (SceneRecall, ARecallMovesTheSceneParameterInAGestureAndTheHostsEchoRecalls
     pumpMessagesUntil ([] { return false; }, 200);
     EXPECT_EQ (lane.events.joinIntoString (" "), "1");
     parameter.removeListener (&lane);
+}
+
+TEST (SceneRecall, RecallsStoresRenamesAndSavesWhileBlocksRunOnTheAudioThread)
+{
+    auto p = recallChain();
+    storeTwoScenes (*p);
+    auto& scenes = p->getScenes();
+    scenes.learnNote (2);
+    recallBlock (*p, { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90) });
+    scenes.setTransitionMs (1, 5.0);
+    scenes.setTransitionMs (2, 5.0);
+
+    // The audio thread plays, recalling scene 2 by its note now and then; the message thread
+    // recalls, stores, renames, asks as the host does and saves, all at once.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 0);
+            auto buffer = makeStereoBuffer (recallBlockSize, [] (int, int) { return 0.25f; });
+            p->processBlock (buffer, midi);
+        }
+    });
+    auto& parameter = *p->getParameters()[32];
+    for (int i = 0; i < 200; ++i)
+    {
+        scenes.recall (1 + i % 2);
+        if (i % 10 == 0)
+            scenes.store (3);
+        scenes.rename (3, "S" + juce::String (i));
+        parameter.setValueNotifyingHost ((float) (1 + i % 3) / 8.0f);
+        if (i % 20 == 0)
+        {
+            juce::MemoryBlock state;
+            p->getStateInformation (state);
+            EXPECT_GT (state.getSize(), 0u);
+        }
+        EXPECT_TRUE (p->getProgramName (2).startsWith ("S"));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    stop = true;
+    audio.join();
+
+    // Once the last recall has run its course, the chain is in that scene's state (the host's
+    // last request is taken up by a block first).
+    recallBlock (*p);
+    scenes.recall (1);
+    recallBlocks (*p, 60);
+    EXPECT_TRUE (p->isSlotRampEngaged (1));
+    EXPECT_FALSE (p->isSlotRampEngaged (2));
+    EXPECT_FLOAT_EQ (knobValue (*p), 0.5f);
+    EXPECT_EQ (scenes.nameOf (3), "S199");
 }
