@@ -59,6 +59,8 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     setUpDiscoveryButtons();
     setUpRampControls();
     setUpMonoButton();
+    addAndMakeVisible (presetControl);
+    presetControl.onNotice = [this] (const juce::String& title, const juce::String& text) { showNotice (title, text); };
     for (auto* c : themedControls())
     {
         c->setLookAndFeel (&customLookAndFeel);
@@ -162,12 +164,23 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 }
 
 //============================================================================== layout
+void VintaroAudioProcessorEditor::layoutHeader()
+{
+    // The left part of the header, between the icon and the centred title.
+    constexpr int presetWidth = 170, presetHeight = 24, gapAfterIcon = 6;
+    auto header = headerArea;
+    header.removeFromLeft (header.getHeight() + 6 + gapAfterIcon);
+    presetControl.setBounds (header.removeFromLeft (juce::jmin (presetWidth, header.getWidth()))
+                                 .withSizeKeepingCentre (juce::jmin (presetWidth, header.getWidth()), juce::jmin (presetHeight, header.getHeight())));
+}
+
 void VintaroAudioProcessorEditor::resized()
 {
     auto area = getLocalBounds().reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);
     area.removeFromTop (6);
+    layoutHeader();
 
     const int n = processor.getNumSlots();
     const int rackHeight = 32 * n < 156 ? 176 : 32 * n + 20;
@@ -467,6 +480,7 @@ void VintaroAudioProcessorEditor::timerCallback()
     }
     if (processor.getChainGeneration() != lastChainGeneration)
         rebuildChainRack();
+    presetControl.refresh();
     if (noticeDialog == nullptr && ! processor.getMissingReport().isEmpty())
         showMissingReport();
     // A save refused for its size happens whenever the host asks, not after anything done here.

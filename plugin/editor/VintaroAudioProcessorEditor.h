@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainPresetControl.h"
 #include "ChainSlotRowComponent.h"
 #include "CustomLookAndFeel.h"
 #include "HotkeyButton.h"
@@ -29,11 +30,12 @@ class VintaroAudioProcessor;
     - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
     - VintaroAudioProcessorEditorRack.cpp: the rack rows and the plug-ins' editor windows;
     - VintaroAudioProcessorEditorRamp.cpp: the ramp card and its hotkeys;
-    - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import. */
+    - VintaroAudioProcessorEditorMessages.cpp: notices, load results, the chain import and dropped presets. */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Button::Listener,
                                     public juce::ComboBox::Listener,
                                     public juce::Slider::Listener,
+                                    public juce::FileDragAndDropTarget,
                                     public juce::Timer
 {
 public:
@@ -54,6 +56,9 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void sliderValueChanged (juce::Slider*) override;
     void timerCallback() override;
+    /** A chain preset dropped onto the editor is loaded. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //============================================================================== operations
     void updatePluginList();
@@ -98,6 +103,7 @@ public:
     void openMacroPanel (int macro);
     PluginWindowContent* getPluginWindowContent() const { return editorWindowContent.get(); }
     CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
+    ChainPresetControl& getPresetControl() { return presetControl; }
     juce::Rectangle<int> getRackArea() const { return rackArea; }
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
     juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
@@ -166,6 +172,7 @@ private:
     bool learnHintShown = false;
     int pendingEditorSlot = -1, pendingEditorTicks = 0;
     CustomLookAndFeel customLookAndFeel;
+    ChainPresetControl presetControl { processor, customLookAndFeel }; // after the look it uses
     juce::Label statusLabel;
     int lastScanFinishedCount = 0;
     bool wasScanning = false;
@@ -187,6 +194,7 @@ private:
     void setUpMonoButton();
     void attachLabel (juce::Label&, const char* text, juce::Component& owner);
 
+    void layoutHeader();
     void layoutPickerCard (juce::Rectangle<int> inner);
     int layoutRampCard (juce::Rectangle<int> inner);
     void positionPluginTree();

@@ -264,19 +264,24 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
     hostState.setState (data, sizeInBytes, std::move (root));
 }
 
+std::unique_ptr<juce::XmlElement> VintaroAudioProcessor::makeState (SessionPersistence::PluginStates states)
+{
+    auto root = std::make_unique<juce::XmlElement> (SessionState::rootTag);
+    root->setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
+    root->setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
+    SessionState::writeDisplayValues (*root, RecorderDisplaySettings::get().getValues());
+    root->setAttribute ("instUid", chain.getInstUid());
+    SessionState::writeMacroValues (*root, macroValues());
+    persistence.saveSlots (*root, states);
+    return root;
+}
+
 bool VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
 {
     using Kind = HostStateExchange::SaveKind;
     using States = SessionPersistence::PluginStates;
-    const auto states = kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged;
-    juce::XmlElement root (SessionState::rootTag);
-    root.setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
-    root.setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
-    SessionState::writeDisplayValues (root, RecorderDisplaySettings::get().getValues());
-    root.setAttribute ("instUid", chain.getInstUid());
-    SessionState::writeMacroValues (root, macroValues());
-    persistence.saveSlots (root, states);
-    copyXmlToBinary (root, destination);
+    const auto root = makeState (kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged);
+    copyXmlToBinary (*root, destination);
 
     const bool refused = destination.getSize() > SessionState::maxSavedStateBytes;
     if (refused)
@@ -285,8 +290,33 @@ bool VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostState
         if (! lastSaveRefused)
             report.pendingNotice = UiText::str (UiText::stateTooLargeToSave);
     }
+    else
+    {
+        chainPresets.stateSaved (*root);
+    }
     lastSaveRefused = refused;
     return ! refused;
+}
+
+bool VintaroAudioProcessor::saveChainPreset (const juce::File& file)
+{
+    return chainPresets.save (*makeState (SessionPersistence::PluginStates::fresh), file);
+}
+
+bool VintaroAudioProcessor::loadChainPreset (const juce::File& file)
+{
+    auto preset = ChainPresets::read (file);
+    if (preset == nullptr)
+        return false;
+    // The host's own restore: built beside the playing chain, crossfaded in. The preset holds
+    // no instance uid and no display values, so the instance keeps its own.
+    juce::MemoryBlock block;
+    copyXmlToBinary (*preset, block);
+    hostParameters.stateArriving();
+    hostState.setState (block.getData(), (int) block.getSize(), std::move (preset));
+    chainPresets.loaded (file);
+    hostState.refresh();
+    return true;
 }
 
 void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)

@@ -2,6 +2,7 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "ChainPresets.h"
 #include "HostLatency.h"
 #include "HostParameters.h"
 #include "HostStateExchange.h"
@@ -48,6 +49,7 @@
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
     | host saves/restores from other threads, bounded waits  | HostStateExchange    |
+    | chain presets: the chain's state to and from a file    | ChainPresets; ChainPresetFile, ChainPresetLibrary (presets) |
     | known plug-ins, scans, files examined in the worker    | ScanService          |
     | names from SlotNames.xml                               | SlotNameSync         |
     | a sandboxed slot's state as the rack shows it          | SlotSandboxStatus    |
@@ -246,6 +248,20 @@ public:
     void clearMissingReport() { report.missingReport.clear(); }
     int getNumKeptSlots() const { return persistence.getNumKeptSlots(); }
 
+    //============================================================================== chain presets (message thread)
+    /** Writes the chain, everything of the state but the instance's uid and the floating
+        window's look, as a preset file; false when it cannot be written (the file is then
+        as it was). */
+    bool saveChainPreset (const juce::File& file);
+    /** Replaces the chain with a preset's (or a saved state's) as a host's restore does, the
+        old chain fading out under the new one while the instance plays; false, with the chain
+        unchanged, when the file holds no chain. The instance keeps its uid and look. */
+    bool loadChainPreset (const juce::File& file);
+    /** The preset the chain was last loaded from or saved to; empty for none. */
+    juce::String getChainPresetName() const { return chainPresets.getName(); }
+    /** Whether the chain has changed since (as the state kept for the host shows it). */
+    bool isChainPresetModified() const { return chainPresets.isModified(); }
+
     //============================================================================== side files
     /** Re-reads SlotNames.xml when it changed; true when the names changed. */
     bool loadSlotNames() { return slotNames.load(); }
@@ -326,6 +342,7 @@ private:
     MacroMappings macroMappings { chain };
     ParameterLearn parameterLearn;
     NoteTriggers noteTriggers;
+    ChainPresets chainPresets;
     /** Read by posted callbacks that refer to this processor; false from the destructor on. */
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int timerTicks = 0;
@@ -341,6 +358,7 @@ private:
     /** False (and the user told, once until a save succeeds again) when the state is over
         SessionState::maxSavedStateBytes. */
     bool saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
+    std::unique_ptr<juce::XmlElement> makeState (SessionPersistence::PluginStates states);
     void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
     /** Releases the slots a restore replaced once no block reaches them (everything: now). */
