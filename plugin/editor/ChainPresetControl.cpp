@@ -82,7 +82,7 @@ void ChainPresetControl::showMenu()
     menu.addItem (openFolderItem, str (UiText::presetOpenFolder));
 
     juce::WeakReference<ChainPresetControl> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button).withParentComponent (getParentComponent()),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
                         [self] (int result) {
                             if (self != nullptr)
                                 self->applyMenuChoice (result);
