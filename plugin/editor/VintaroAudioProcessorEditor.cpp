@@ -166,12 +166,13 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 //============================================================================== layout
 void VintaroAudioProcessorEditor::layoutHeader()
 {
-    // The left part of the header, between the icon and the centred title.
-    constexpr int presetWidth = 170, presetHeight = 24, gapAfterIcon = 6;
-    auto header = headerArea;
-    header.removeFromLeft (header.getHeight() + 6 + gapAfterIcon);
-    presetControl.setBounds (header.removeFromLeft (juce::jmin (presetWidth, header.getWidth()))
-                                 .withSizeKeepingCentre (juce::jmin (presetWidth, header.getWidth()), juce::jmin (presetHeight, header.getHeight())));
+    // The left part of the header: after the icon, clear of the title's underline (200 px
+    // wide around the centre).
+    constexpr int presetHeight = 24, gapAfterIcon = 6, titleHalfWidth = 100, gapBeforeTitle = 8;
+    const int left = headerArea.getX() + headerArea.getHeight() + 6 + gapAfterIcon;
+    const int right = headerArea.getCentreX() - titleHalfWidth - gapBeforeTitle;
+    presetControl.setBounds (juce::Rectangle<int> (left, headerArea.getY(), juce::jmax (0, right - left), headerArea.getHeight())
+                                 .withSizeKeepingCentre (juce::jmax (0, right - left), juce::jmin (presetHeight, headerArea.getHeight())));
 }
 
 void VintaroAudioProcessorEditor::resized()
