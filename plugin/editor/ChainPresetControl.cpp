@@ -34,9 +34,15 @@ juce::String ChainPresetControl::buttonText (const juce::String& presetName, boo
 
 void ChainPresetControl::refresh()
 {
-    const auto text = buttonText (processor.getChainPresetName(), processor.isChainPresetModified());
-    if (button.getButtonText() != text)
-        button.setButtonText (text);
+    // Every tick of the editor: the text is made only when something changed.
+    const auto name = processor.getChainPresetName();
+    const bool modified = processor.isChainPresetModified();
+    if (shownOnce && name == shownName && modified == shownModified)
+        return;
+    shownOnce = true;
+    shownName = name;
+    shownModified = modified;
+    button.setButtonText (buttonText (name, modified));
 }
 
 void ChainPresetControl::resized()

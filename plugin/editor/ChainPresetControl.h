@@ -54,6 +54,8 @@ private:
     juce::TextButton button;
     std::unique_ptr<PresetNameDialog> nameDialog;
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::String shownName;
+    bool shownModified = false, shownOnce = false;
     /** The presets the open menu lists, by item id - firstPresetItem. */
     std::vector<juce::File> menuFiles;
 
