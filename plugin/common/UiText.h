@@ -147,6 +147,7 @@ inline constexpr const char* importFailedTitle = u8"导入失败";
 inline constexpr const char* importParseFailed = u8"无法把这个文件当 Studio One 效果链解析：\n";
 inline constexpr const char* importNothing =
     u8"这条链里没有可导入的第三方 VST3。\nStudio One 原生效果（Pro EQ、Ampire 这类）没有可加载的二进制，无法在外部宿主里运行。";
+inline constexpr const char* importMenuCountHead = u8"（";
 inline constexpr const char* importMenuCount = u8" 个 VST3）";
 inline constexpr const char* importDoneTitle = u8"效果链导入完成";
 inline constexpr const char* importLoadedHead = u8"已按链顺序导入 ";

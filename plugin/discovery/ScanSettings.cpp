@@ -1,5 +1,6 @@
 #include "ScanSettings.h"
 
+#include "DefaultScanFolders.h"
 #include "OwnModule.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/common/StrictXml.h"
@@ -21,8 +22,7 @@ juce::File ScanSettings::getFile (const juce::String& name)
 
 juce::StringArray ScanSettings::defaultScanPaths()
 {
-    return { "C:\\Program Files\\Vstplugins", "C:\\Program Files\\Steinberg\\Vstplugins",
-             "C:\\Program Files\\Common Files\\VST2" };
+    return DefaultScanFolders::get();
 }
 
 void ScanSettings::writeLineFile (const juce::File& file, const juce::StringArray& lines)

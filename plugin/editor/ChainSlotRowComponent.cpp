@@ -129,8 +129,8 @@ void ChainSlotRowComponent::setLoading (bool isLoading)
 void ChainSlotRowComponent::applyPlaceholderLook()
 {
     // A crashed sandbox looks like a placeholder: the slot plays its input until reloaded. A
-    // slow one plays mostly its input, but is alive and can still be ramped.
-    fadeButton.setEnabled (! (missing || crashed));
+    // slow one plays mostly its input, but is alive and can still be switched and ramped.
+    fadeButton.setEnabled (isSwitchable());
     nameLabel.setColour (juce::Label::textColourId, placeholderLook() ? missingName : normalName);
     resized();
     repaint();
@@ -206,10 +206,11 @@ void ChainSlotRowComponent::resized()
     auto inner = getLocalBounds().reduced (4, 2);
     inner.removeFromLeft (22); // the power square's zone
     menuButton.setBounds (inner.removeFromRight (20).withSizeKeepingCentre (20, 20));
-    inner.removeFromRight (2);
+    inner.removeFromRight (childGap);
     fadeButton.setBounds (inner.removeFromRight (22).withSizeKeepingCentre (22, 22));
-    inner.removeFromRight (2);
-    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - (placeholderLook() ? 50 : showsFigures() ? figuresWidth : 0)), juce::jmax (0, getHeight() - 4));
+    inner.removeFromRight (childGap);
+    const int textRoom = placeholderLook() ? placeholderTextWidth : showsFigures() ? figuresWidth : 0;
+    nameLabel.setBounds (26, 2, juce::jmax (0, inner.getRight() - 26 - textRoom), juce::jmax (0, getHeight() - 4));
     if (renameEditor != nullptr)
         renameEditor->setBounds (nameLabel.getBounds());
 }
@@ -223,6 +224,12 @@ void ChainSlotRowComponent::paintOverChildren (juce::Graphics& g)
     g.setColour (normalName);
     g.setFont (juce::Font (9.0f, juce::Font::bold));
     g.drawText (juce::String (rampNumber), corner, juce::Justification::centred, false);
+}
+
+juce::Rectangle<int> ChainSlotRowComponent::getPlaceholderTextArea() const
+{
+    // Between the shortened name and the "●", touching neither.
+    return { fadeButton.getX() - childGap - placeholderTextWidth, 0, placeholderTextWidth, getHeight() };
 }
 
 juce::Rectangle<int> ChainSlotRowComponent::getFiguresArea() const
@@ -240,14 +247,12 @@ void ChainSlotRowComponent::paint (juce::Graphics& g)
     {
         g.setColour (missingRed);
         g.setFont (juce::Font (11.0f));
-        // The sandbox texts stay clear of the "●".
         const auto* text = crashed        ? UiText::slotCrashed
                            : loading      ? UiText::slotLoading
                            : tooSlow      ? UiText::slotTooSlow
                            : stateTooLarge ? UiText::slotStateTooLarge
                                            : u8"未安装";
-        g.drawText (UiText::str (text), juce::Rectangle<int> (getWidth() - (sandboxTrouble() ? 104 : 96), 0, 50, getHeight()),
-                    juce::Justification::centredRight, true);
+        g.drawText (UiText::str (text), getPlaceholderTextArea(), juce::Justification::centredRight, true);
     }
 }
 
@@ -295,17 +300,17 @@ void ChainSlotRowComponent::paintPowerSquare (juce::Graphics& g) const
 {
     const float a = (float) ((getHeight() - 18) / 2);
     const juce::Rectangle<float> square (6.0f, a, 18.0f, 18.0f);
-    if (enabled && ! placeholderLook())
+    if (enabled && isSwitchable())
     {
         juce::ColourGradient on (juce::Colour (0xFF2E6E9E), 0.0f, a, juce::Colour (0xFF7FC8F8), 0.0f, a + 18.0f, false);
         on.addColour (0.55, juce::Colour (0xFF7FC8F8));
         g.setGradientFill (on);
     }
     else
-        g.setColour (juce::Colour (placeholderLook() ? 0xFFFFE0E6 : 0xFFDCC4D0));
+        g.setColour (juce::Colour (isSwitchable() ? 0xFFDCC4D0 : 0xFFFFE0E6));
     g.fillRoundedRectangle (square, 3.0f);
 
-    if (placeholderLook())
+    if (! isSwitchable())
     {
         g.setColour (missingRed);
         g.drawLine (10.0f, a + 4.0f, 20.0f, a + 14.0f, 1.4f);
@@ -322,8 +327,9 @@ void ChainSlotRowComponent::paintPowerSquare (juce::Graphics& g) const
 //============================================================================== mouse
 int ChainSlotRowComponent::mouseYInParent (const juce::MouseEvent& e) const
 {
+    // From the screen position, so that a rack scrolled during the drag counts at once.
     if (auto* parent = getParentComponent())
-        return e.getEventRelativeTo (parent).getPosition().y;
+        return juce::roundToInt (parent->getLocalPoint (nullptr, e.getScreenPosition()).y);
     return e.getScreenY();
 }
 
@@ -332,16 +338,22 @@ void ChainSlotRowComponent::mouseDown (const juce::MouseEvent& e)
     dragStartY = mouseYInParent (e);
     dragStartTop = getY();
     dragging = false;
+    // Drag events keep coming while the pointer rests at the rack's edge, which scrolls on.
+    beginDragAutoRepeat (dragRepeatMs);
 }
 
 void ChainSlotRowComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    const int dy = mouseYInParent (e) - dragStartY;
-    if (! dragging && std::abs (dy) < dragThreshold)
+    if (! dragging && std::abs (mouseYInParent (e) - dragStartY) < dragThreshold)
         return;
     dragging = true;
     toFront (false);
-    setTopLeftPosition (getX(), dragStartTop + dy);
+    if (auto* rack = findParentComponentOfClass<juce::Viewport>())
+    {
+        const auto inRack = rack->getLocalPoint (nullptr, e.getScreenPosition()).roundToInt();
+        rack->autoScroll (inRack.x, inRack.y, rowHeight, rowHeight / 2);
+    }
+    setTopLeftPosition (getX(), dragStartTop + mouseYInParent (e) - dragStartY);
 }
 
 void ChainSlotRowComponent::mouseUp (const juce::MouseEvent& e)
@@ -363,7 +375,7 @@ void ChainSlotRowComponent::mouseUp (const juce::MouseEvent& e)
         if (onOpenEditor)
             onOpenEditor (slotIndex);
     }
-    else if (x <= 25 && ! placeholderLook())
+    else if (x <= 25 && isSwitchable())
     {
         enabled = ! enabled;
         resized();

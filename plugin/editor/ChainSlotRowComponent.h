@@ -28,6 +28,9 @@ public:
 
     static constexpr int rowHeight = 32;
     static constexpr int dragThreshold = 6;
+    static constexpr int dragRepeatMs = 30;
+    static constexpr int childGap = 2;
+    static constexpr int placeholderTextWidth = 50;
 
     ChainSlotRowComponent (int index, const juce::String& name, bool enabled, bool fadeEnabled, bool editorOpen);
     ~ChainSlotRowComponent() override;
@@ -71,6 +74,11 @@ public:
     /** "5.3 ms" (empty without latency) and "4.1%" (empty while unknown), as drawn. */
     juce::String getLatencyText() const { return latencyText; }
     juce::String getLoadText() const { return loadText; }
+    /** Where "未安装" or a sandbox's trouble is written. */
+    juce::Rectangle<int> getPlaceholderTextArea() const;
+    /** The slot is alive (not a placeholder, its sandbox not down): its power square and "●"
+        work, whatever trouble its row shows. */
+    bool isSwitchable() const { return ! (missing || crashed); }
     /** Where the two figures are drawn, latency above load. */
     juce::Rectangle<int> getFiguresArea() const;
 
@@ -113,7 +121,8 @@ private:
     void applyFadeColour();
     void applyPlaceholderLook();
     bool placeholderLook() const { return missing || sandboxTrouble(); }
-    /** Sandbox trouble is written beside the "●", which stays usable while the slot is alive. */
+    /** Sandbox trouble is written beside the "●" and the power square, which stay usable while
+        the slot is alive. */
     bool sandboxTrouble() const { return crashed || loading || tooSlow || stateTooLarge; }
     /** A switched-off slot takes no time and adds no latency: nothing to show. */
     bool showsFigures() const { return enabled && ! placeholderLook() && (latencyText.isNotEmpty() || loadText.isNotEmpty()); }

@@ -510,3 +510,18 @@ void CustomLookAndFeel::drawResizableFrame (juce::Graphics& g, int width, int he
     g.setColour (Colour (lineColour));
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0), 8.0f, 1.0f);
 }
+
+void CustomLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                                       int thumbStart, int thumbSize, bool mouseOver, bool mouseDown)
+{
+    const auto track = Rectangle<int> (x, y, width, height).toFloat();
+    const float corner = (vertical ? track.getWidth() : track.getHeight()) * 0.5f;
+    g.setColour (Colour (lineColour).withAlpha (0.45f));
+    g.fillRoundedRectangle (track, corner);
+    if (thumbSize <= 0)
+        return;
+    const auto thumb = vertical ? track.withY ((float) thumbStart).withHeight ((float) thumbSize)
+                                : track.withX ((float) thumbStart).withWidth ((float) thumbSize);
+    g.setColour (Colour (pink).withAlpha (mouseDown ? 1.0f : mouseOver ? 0.9f : 0.7f));
+    g.fillRoundedRectangle (thumb, corner);
+}

@@ -74,6 +74,10 @@ public:
                            float startAngle, float endAngle, juce::Slider&) override;
 
     void drawResizableFrame (juce::Graphics&, int width, int height, const juce::BorderSize<int>&) override;
+    /** A pale track in the line colour with a pink pill for a thumb, as light as the picker's
+        list it sits beside. */
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                        int thumbStart, int thumbSize, bool mouseOver, bool mouseDown) override;
 
 private:
     float phase = 0.0f;

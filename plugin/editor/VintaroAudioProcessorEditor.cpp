@@ -5,6 +5,8 @@
 #include "plugin/common/WindowManagerAtoms.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
+#include <limits>
+
 using UiText::str;
 
 namespace
@@ -28,6 +30,41 @@ constexpr juce::int64 scanButtonLockMs = 60000;
 juce::Rectangle<int> VintaroAudioProcessorEditor::sizeForSlots (int numSlots)
 {
     return { editorWidth, 484 + juce::jmax (156, 32 * numSlots) };
+}
+
+int VintaroAudioProcessorEditor::rackBandHeight (int numSlots)
+{
+    const int rows = ChainSlotRowComponent::rowHeight * numSlots;
+    return rows < 156 ? 176 : rows + 20;
+}
+
+void VintaroAudioProcessorEditor::setScreenHeightForTests (int userAreaHeight)
+{
+    screenHeightForTests = userAreaHeight;
+    fitToScreen();
+}
+
+int VintaroAudioProcessorEditor::usableScreenHeight() const
+{
+    if (screenHeightForTests > 0)
+        return screenHeightForTests - hostFrameAllowance;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    return display == nullptr ? std::numeric_limits<int>::max() : display->userArea.getHeight() - hostFrameAllowance;
+}
+
+void VintaroAudioProcessorEditor::fitToScreen()
+{
+    // Never below the size of a short chain: on a screen smaller than that the rack would be
+    // gone and the window still too tall.
+    const int n = processor.getNumSlots();
+    const auto natural = sizeForSlots (n);
+    const int height = juce::jmin (natural.getHeight(), juce::jmax (sizeForSlots (0).getHeight(), usableScreenHeight()));
+    rackHeight = rackBandHeight (n) - (natural.getHeight() - height);
+    setSize (natural.getWidth(), height);
+    resized(); // the size may be unchanged, the rows still need their places
 }
 
 void VintaroAudioProcessorEditor::useLightDefaultLook()
@@ -59,6 +96,8 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     setUpDiscoveryButtons();
     setUpRampControls();
     setUpMonoButton();
+    addAndMakeVisible (rackView);
+    rackView.getVerticalScrollBar().setLookAndFeel (&customLookAndFeel);
     addAndMakeVisible (presetControl);
     presetControl.onNotice = [this] (const juce::String& title, const juce::String& text) { showNotice (title, text); };
     for (auto* c : themedControls())
@@ -156,6 +195,7 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
     slotRows.clear();
 
     // Nothing may refer to the look and feel once it goes.
+    rackView.getVerticalScrollBar().setLookAndFeel (nullptr);
     for (auto* c : themedControls())
     {
         customLookAndFeel.unregisterAnimated (c);
@@ -183,13 +223,10 @@ void VintaroAudioProcessorEditor::resized()
     area.removeFromTop (6);
     layoutHeader();
 
-    const int n = processor.getNumSlots();
-    const int rackHeight = 32 * n < 156 ? 176 : 32 * n + 20;
     auto band = area.removeFromTop (rackHeight);
     rackArea = band.withWidth (juce::jmin (216, band.getWidth()));
-    auto rows = rackArea.reduced (10);
-    for (auto& row : slotRows)
-        row->setBounds (rows.removeFromTop (ChainSlotRowComponent::rowHeight).withWidth (196));
+    rackView.setRowArea (rackArea.reduced (10).withWidth (juce::jmin (196, juce::jmax (0, rackArea.getWidth() - 20))));
+    rackView.layoutRows (slotRows);
     pickerCardArea = band.withTrimmedLeft (juce::jmin (226, band.getWidth()));
     layoutPickerCard (pickerCardArea.reduced (10));
 
@@ -478,6 +515,10 @@ void VintaroAudioProcessorEditor::timerCallback()
         bindingsPollCounter = 0;
         if (VintaroAudioProcessor::getRampBindingsFile().getLastModificationTime().toMilliseconds() != bindingsFileTime)
             refreshLinkBox();
+        // The window may have been put on another screen, or the screen changed.
+        const auto natural = sizeForSlots (processor.getNumSlots()).getHeight();
+        if (getHeight() != juce::jmin (natural, juce::jmax (sizeForSlots (0).getHeight(), usableScreenHeight())))
+            fitToScreen();
     }
     if (processor.getChainGeneration() != lastChainGeneration)
         rebuildChainRack();

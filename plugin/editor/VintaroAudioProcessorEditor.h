@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainPresetControl.h"
+#include "ChainRackView.h"
 #include "ChainSlotRowComponent.h"
 #include "CustomLookAndFeel.h"
 #include "HotkeyButton.h"
@@ -19,7 +20,8 @@
 
 class VintaroAudioProcessor;
 
-/** The plug-in's window: a 620 px wide panel whose height follows the slot count, with the
+/** The plug-in's window: a 620 px wide panel whose height follows the slot count up to what
+    the screen holds (then the rack scrolls), with the
     header, the chain rack, the plug-in card (picker and discovery buttons), the ramp card and
     a footer. It holds no chain state: it polls the processor at 30 Hz and writes back only
     through processor operations. It owns every window it opens (notices, dialogs, choosers),
@@ -44,8 +46,14 @@ public:
     explicit VintaroAudioProcessorEditor (VintaroAudioProcessor&);
     ~VintaroAudioProcessorEditor() override;
 
-    /** 620 × (484 + max(156, 32 × rows)). */
+    /** 620 × (484 + max(156, 32 × rows)): the size when the screen holds it. */
     static juce::Rectangle<int> sizeForSlots (int numSlots);
+    /** The rack card's height for that many rows, all in view. */
+    static int rackBandHeight (int numSlots);
+    /** Room the host's window frame and its own bars take above and below the editor. */
+    static constexpr int hostFrameAllowance = 80;
+    /** Tests: the height of the screen's usable area, as on a smaller screen (0: the display's). */
+    void setScreenHeightForTests (int userAreaHeight);
     static juce::String buildTimeText();
     static void useLightDefaultLook();
 
@@ -105,6 +113,7 @@ public:
     CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
     ChainPresetControl& getPresetControl() { return presetControl; }
     juce::Rectangle<int> getRackArea() const { return rackArea; }
+    ChainRackView& getRackView() { return rackView; }
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
     juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
     juce::Rectangle<int> getHeaderArea() const { return headerArea; }
@@ -161,6 +170,9 @@ private:
     juce::Label wetDryLabel;
     juce::Label pickerLabel;
     std::vector<std::unique_ptr<ChainSlotRowComponent>> slotRows;
+    ChainRackView rackView;
+    int rackHeight = rackBandHeight (0);
+    int screenHeightForTests = 0;
     int lastChainGeneration = -1;
     int openEditorSlot = -1;
     /** Owned; deleted by the chain instead when its plug-in goes first. */
@@ -206,6 +218,12 @@ private:
     void paintHeader (juce::Graphics&);
     void paintFooter (juce::Graphics&) const;
 
+    /** The height of the display holding the editor, less the host's frame. */
+    int usableScreenHeight() const;
+    /** The natural size, no taller than the screen allows; the rack gives up what is missing. */
+    void fitToScreen();
+    /** Scrolls the rack to the slot's row (the one whose window opens, the target chosen). */
+    void showRowInRack (int index);
     void setUpRow (ChainSlotRowComponent&);
     void refreshRows();
     /** The row's latency and processing time, brought up to date. */

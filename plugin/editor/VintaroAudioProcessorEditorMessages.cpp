@@ -8,9 +8,24 @@
 
 using UiText::str;
 
+namespace
+{
+/** The framework's message box, with the button every notice of the editor has: the
+    framework's own "OK" would be the one English word in the interface. */
+void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (icon)
+                                      .withTitle (title)
+                                      .withMessage (text)
+                                      .withButton (str (UiText::noticeOk)),
+                                  nullptr);
+}
+} // namespace
+
 void VintaroAudioProcessorEditor::showWarning (const juce::String& title, const juce::String& text)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+    showMessageBox (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 void VintaroAudioProcessorEditor::showNotice (const juce::String& title, const juce::String& message)
@@ -141,7 +156,7 @@ void VintaroAudioProcessorEditor::showChainMenu (const std::vector<StudioOneChai
     juce::PopupMenu menu;
     menu.setLookAndFeel (&customLookAndFeel);
     for (size_t i = 0; i < chains.size(); ++i)
-        menu.addItem ((int) i + 1, chains[i].name + "  (" + juce::String ((int) chains[i].inserts.size()) + str (UiText::importMenuCount));
+        menu.addItem ((int) i + 1, chains[i].name + str (UiText::importMenuCountHead) + juce::String ((int) chains[i].inserts.size()) + str (UiText::importMenuCount));
 
     juce::Component::SafePointer<VintaroAudioProcessorEditor> self (this);
     auto offered = std::make_shared<std::vector<StudioOneChainImport::Chain>> (chains);
@@ -163,5 +178,5 @@ void VintaroAudioProcessorEditor::importChain (const StudioOneChainImport::Chain
         text << str (UiText::importNotFound) << result.notLoaded.joinIntoString (", ");
     if (! result.skipped.isEmpty())
         text << str (UiText::importSkipped) << result.skipped.joinIntoString (", ");
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, str (UiText::importDoneTitle), text);
+    showMessageBox (juce::MessageBoxIconType::InfoIcon, str (UiText::importDoneTitle), text);
 }

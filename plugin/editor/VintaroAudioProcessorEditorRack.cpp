@@ -23,7 +23,7 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
 {
     lastChainGeneration = processor.getChainGeneration();
     for (auto& row : slotRows)
-        removeChildComponent (row.get());
+        rackView.getRowHolder().removeChildComponent (row.get());
     slotRows.clear();
 
     for (int i = 0; i < processor.getNumSlots(); ++i)
@@ -39,15 +39,19 @@ void VintaroAudioProcessorEditor::rebuildChainRack()
         row->setRampNumber (processor.getSlotRampNumber (i));
         showFigures (*row);
         setUpRow (*row);
-        addAndMakeVisible (*row);
+        rackView.getRowHolder().addAndMakeVisible (*row);
         slotRows.push_back (std::move (row));
     }
 
     refreshTargetBox();
-    const auto size = sizeForSlots (processor.getNumSlots());
-    setSize (size.getWidth(), size.getHeight());
-    resized(); // the size may be unchanged, the new rows still need their places
+    fitToScreen();
     repaint();
+}
+
+void VintaroAudioProcessorEditor::showRowInRack (int index)
+{
+    if (auto* row = getRow (index))
+        rackView.keepInView (*row);
 }
 
 void VintaroAudioProcessorEditor::setUpRow (ChainSlotRowComponent& row)
@@ -207,7 +211,10 @@ void VintaroAudioProcessorEditor::startRenamingSlot (int slotUid, int triesLeft)
     if (processor.getChainGeneration() != lastChainGeneration)
         rebuildChainRack(); // the rows may still show the chain from before a change
     if (auto* row = getRow (processor.findSlotByUid (slotUid)))
+    {
+        rackView.keepInView (*row);
         row->startRenaming();
+    }
 }
 
 void VintaroAudioProcessorEditor::removeSlotFromMenu (int index)
@@ -253,6 +260,7 @@ void VintaroAudioProcessorEditor::moveSlotTo (int from, int to)
             ++openEditorSlot;
     }
     rebuildChainRack(); // also puts a dragged row back when nothing moved
+    showRowInRack (target);
 }
 
 //============================================================================== plug-in editor windows
@@ -301,6 +309,7 @@ void VintaroAudioProcessorEditor::openPluginEditorWindow (int index)
         editorWindow->setVisible (true);
     }
     rebuildChainRack();
+    showRowInRack (index);
 }
 
 void VintaroAudioProcessorEditor::destroyPluginEditorWindow()

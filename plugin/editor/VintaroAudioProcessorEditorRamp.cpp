@@ -183,6 +183,7 @@ void VintaroAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         targetSlotUid = id < 1 ? 0 : processor.getSlotUid (targetSlotIndex);
         loadTargetValues();
         refreshLinkBox();
+        showRowInRack (targetSlotIndex);
     }
     else if (box == &linkBox)
     {

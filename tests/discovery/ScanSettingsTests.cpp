@@ -39,10 +39,17 @@ TEST_F (ScanSettingsTest, FirstRunInstallsTheDefaultsAsLineFiles)
     settings.loadScanPaths();
     settings.loadBlacklist();
 
-    EXPECT_EQ (fileText ("ScanPaths.txt"),
-               "C:\\Program Files\\Vstplugins\r\nC:\\Program Files\\Steinberg\\Vstplugins\r\nC:\\Program Files\\Common Files\\VST2");
+    // The folders the platform's installers and hosts use.
+#if JUCE_WINDOWS
+    const auto expected = juce::String ("C:\\Program Files\\Vstplugins\r\nC:\\Program Files\\Steinberg\\Vstplugins\r\n"
+                                        "C:\\Program Files\\Common Files\\VST2");
+#else
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    const auto expected = home + "/.vst3\r\n/usr/lib/vst3\r\n/usr/local/lib/vst3\r\n" + home + "/.vst\r\n/usr/lib/vst\r\n/usr/local/lib/vst";
+#endif
+    EXPECT_EQ (fileText ("ScanPaths.txt"), expected);
     EXPECT_EQ (fileText ("Blacklist.txt"), "WavesHeadTracker");
-    EXPECT_EQ (settings.getScanPaths().size(), 3);
+    EXPECT_EQ (settings.getScanPaths(), juce::StringArray::fromLines (expected));
     EXPECT_FALSE (settings.scanManifestMatches()); // no manifest yet: a scan is due
 
     juce::MemoryBlock bytes;

@@ -1,5 +1,6 @@
 // The chain rack as a user works it: rows dragged, renamed, switched, removed; the hosted
 // plug-in's window; arming and running a ramp from the card and from a captured hotkey.
+#include "plugin/common/CjkTypeface.h"
 #include "plugin/common/UiText.h"
 #include "plugin/sandbox/ProcessIdentity.h"
 #include "support/EditorSession.h"
@@ -32,6 +33,13 @@ protected:
     VintaroAudioProcessor& processor() { return session->processor(); }
     VintaroAudioProcessorEditor& editor() { return session->editor(); }
     ChainSlotRowComponent& row (int i) { return *editor().getRow (i); }
+    /** A row's place in the editor (rows lie in the rack's scrolling view). */
+    juce::Rectangle<int> inEditor (ChainSlotRowComponent& r) { return editor().getLocalArea (&r, r.getLocalBounds()); }
+    bool inView (int i)
+    {
+        auto* r = editor().getRow (i);
+        return r != nullptr && editor().getRackView().getViewArea().contains (r->getBounds());
+    }
 
     /** Markers 1, 2, 3, … named A, B, C, …: from silence the chain reads its order. */
     void addMarkers (int n)
@@ -129,14 +137,14 @@ TEST_F (ChainRackTest, RowsAreDraggedWithTheRoundingRuleAndClickedOnTheirParts)
     addMarkers (3);
     session->open();
     ASSERT_EQ (editor().getNumRows(), 3);
-    EXPECT_EQ (row (0).getBounds(), juce::Rectangle<int> (30, 64, 196, 32));
+    EXPECT_EQ (inEditor (row (0)), juce::Rectangle<int> (30, 64, 196, 32));
     EXPECT_EQ (row (0).getNameLabel().getBounds(), juce::Rectangle<int> (26, 2, 120, 28));
     EXPECT_EQ (row (0).getFadeButton().getBounds(), juce::Rectangle<int> (148, 5, 22, 22));
     EXPECT_EQ (row (0).getMenuButton().getBounds(), juce::Rectangle<int> (172, 6, 20, 20));
 
     dragRow (0, 15); // less than half a row: springs back
     EXPECT_EQ (names(), "ABC");
-    EXPECT_EQ (row (0).getY(), 64);
+    EXPECT_EQ (inEditor (row (0)).getY(), 64);
     dragRow (0, 47); // 47 / 32 rounds to one place
     EXPECT_EQ (names(), "BAC");
     EXPECT_FLOAT_EQ (processConstant (processor(), 16, 16, 0.0f, 0.0f).getSample (0, 15), 213.0f);
@@ -159,14 +167,14 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     session->open();
     row (1).startRenaming();
     ASSERT_TRUE (row (1).isRenaming());
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("   ");
     KeyboardInput::press ("Return");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (1).isRenaming(); }));
     EXPECT_EQ (processor().getSlotDisplayName (1), "B");
 
     row (1).startRenaming();
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
@@ -175,7 +183,7 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
 
     // Escape leaves the name alone.
     row (0).startRenaming();
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (0)));
     DesktopInput::typeText ("Gone");
     KeyboardInput::press ("Escape");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! row (0).isRenaming(); }));
@@ -312,6 +320,7 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     // panel gets the press as Windows itself would deliver it.
     capture->keyPressed (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::ctrlModifier, 0));
    #else
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*capture));
     KeyboardInput::press ("ctrl+F5");
    #endif
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getHotkeyCapture() == nullptr; }));
@@ -334,6 +343,9 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
     editor().getHotkeyCapture()->keyPressed (juce::KeyPress (juce::KeyPress::F7Key, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     ASSERT_TRUE (pumpMessagesUntil ([] { return ! EditorSession::openAlerts().isEmpty(); }));
     EXPECT_EQ (EditorSession::openAlerts()[0]->getName(), str (u8"快捷键注册失败"));
+    auto* refusal = EditorSession::openAlerts()[0];
+    ASSERT_EQ (refusal->getNumButtons(), 1);
+    EXPECT_NE (PixelChecks::findButton (*refusal, str (UiText::noticeOk)), nullptr); // not the framework's "OK"
     EXPECT_EQ (processor().getSlotStartHotkey (0).getDisplayText(), "Ctrl + F5");
 }
 
@@ -358,7 +370,7 @@ TEST_F (ChainRackTest, APlaceholderRowIsDrawnRedAndCannotBeSwitched)
         DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
         const auto shot = session->screenshot ("rack-missing-placeholder");
         EXPECT_LT (PixelChecks::differenceFromReference (shot, "rack-missing-placeholder", editor().getRackArea()), 10.0);
-        const auto r = missing.getBounds();
+        const auto r = inEditor (missing);
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
     }
 }
@@ -390,7 +402,7 @@ TEST_F (ChainRackTest, ASlotMovesIntoItsOwnProcessFromTheMenuShowsItsCrashAndRel
 #if ! JUCE_WINDOWS
         // Wine's screen read-back still shows a frame from before the menu here (the row's
         // state is asserted above); the pixels are checked in the Linux build.
-        const auto r = row (0).getBounds();
+        const auto r = inEditor (row (0));
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
 #endif
     }
@@ -420,6 +432,12 @@ TEST_F (ChainRackTest, ASandboxThatCannotKeepUpSaysSoInItsRowUntilItDoes)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return row (0).isTooSlow(); }, 5000));
     EXPECT_FALSE (row (0).isCrashed());
     EXPECT_TRUE (row (0).getFadeButton().isEnabled()); // it still runs: the user may switch it
+    // So does its power square.
+    session->click (row (0), juce::Point<int> (14, 16));
+    EXPECT_FALSE (processor().isSlotEnabled (0));
+    EXPECT_FALSE (row (0).isSlotEnabled());
+    session->click (row (0), juce::Point<int> (14, 16));
+    EXPECT_TRUE (processor().isSlotEnabled (0));
     if (DesktopInput::hasWindowManager())
     {
         DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, 620 })); // nothing hovered
@@ -428,7 +446,7 @@ TEST_F (ChainRackTest, ASandboxThatCannotKeepUpSaysSoInItsRowUntilItDoes)
         // Wine's screen read-back may still show an earlier frame; the row's state is asserted above.
         const auto r = editor().getLocalArea (&row (0), row (0).getLocalBounds());
         EXPECT_TRUE (PixelChecks::distance (shot.getPixelAt (r.getX() + 3, r.getCentreY()), juce::Colour (0xFFE05555)) < 90);
-        const juce::Rectangle<int> text (r.getRight() - 104, r.getY(), 50, r.getHeight());
+        const auto text = editor().getLocalArea (&row (0), row (0).getPlaceholderTextArea());
         EXPECT_GT (PixelChecks::countInkColumns (shot, text), 12); // "处理太慢" as glyphs
 #endif
     }
@@ -457,8 +475,7 @@ TEST_F (ChainRackTest, ASandboxStillStartingSaysSoInItsRowUntilItIsReady)
         const auto shot = session->screenshot ("rack-sandbox-loading");
 #if ! JUCE_WINDOWS
         // Wine's screen read-back may still show an earlier frame; the row's state is asserted above.
-        const auto r = editor().getLocalArea (&row (0), row (0).getLocalBounds());
-        const juce::Rectangle<int> text (r.getRight() - 104, r.getY(), 50, r.getHeight());
+        const auto text = editor().getLocalArea (&row (0), row (0).getPlaceholderTextArea());
         EXPECT_GT (PixelChecks::countInkColumns (shot, text), 12); // "加载中…" as glyphs
 #endif
     }
@@ -524,9 +541,7 @@ TEST_F (ChainRackTest, AnArmedRowShowsItsHostParameterNumberAndItsMenuSwapsIt)
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems();
     ASSERT_EQ (items.size(), 5); // rename, sandbox, host parameter, learn a macro, remove
-    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
-    EditorSession::settle (600);
-    const auto numbers = EditorSession::openMenuItems ("rack-row-menu-ramp-number");
+    const auto numbers = EditorSession::openSubmenuItems (*items[2], "rack-row-menu-ramp-number");
     ASSERT_EQ (numbers.size(), 16);
     EditorSession::chooseMenuItem (*numbers[1]); // "渐变 2（B）": taken, so the two swap
     EXPECT_TRUE (pumpMessagesUntil ([this] { return row (0).getRampNumber() == 2 && row (1).getRampNumber() == 1; }, 3000));
@@ -604,7 +619,7 @@ TEST_F (ChainRackTest, ARowMenuChoiceGoesToItsOwnSlotWhenTheChainChangedUnderThe
     ASSERT_NO_FATAL_FAILURE (chooseFromRowMenuAfter (1, 0, 4, [this] { processor().removeSlot (0); }));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNumRows() == 2 && row (0).isRenaming(); }));
     EXPECT_FALSE (row (1).isRenaming());
-    EditorSession::settle (100);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (0)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
     EXPECT_TRUE (pumpMessagesUntil ([this] { return names() == "LeadC"; })) << names();
@@ -627,4 +642,133 @@ TEST_F (ChainRackTest, ReloadFromTheRowMenuReachesTheCrashedSlotAfterTheSlotAbov
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor().isSlotCrashed (processor().findSlotByUid (crashedUid)); }, 10000));
     EXPECT_NE (processor().getSlotSandbox (0), nullptr);
     EXPECT_EQ (processor().getSlotSandbox (1), nullptr);
+}
+
+namespace
+{
+/** A pointer event at a point of the row, as the framework hands it over while the left
+    button is held. */
+juce::MouseEvent pointerAt (ChainSlotRowComponent& r, juce::Point<int> local, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), local.toFloat(),
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &r, &r, now,
+                             local.toFloat(), now, 1, dragged);
+}
+} // namespace
+
+TEST_F (ChainRackTest, ALongChainScrollsInTheRackWhileTheEditorFitsTheScreen)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (20);
+    session->open();
+    // A 1080-line screen less its taskbar; the twenty rows alone would make the editor 1124 high.
+    editor().setScreenHeightForTests (1040);
+    const int height = 1040 - VintaroAudioProcessorEditor::hostFrameAllowance;
+    ASSERT_EQ (editor().getHeight(), height);
+    auto& rack = editor().getRackView();
+    ASSERT_TRUE (rack.canScroll());
+    EXPECT_TRUE (rack.getVerticalScrollBar().isVisible());
+    // The rack gives up what the screen lacks; the ramp card and the footer keep their sizes.
+    const int natural = VintaroAudioProcessorEditor::sizeForSlots (20).getHeight();
+    EXPECT_EQ (editor().getRackArea().getHeight(), VintaroAudioProcessorEditor::rackBandHeight (20) - (natural - height));
+    EXPECT_EQ (editor().getRampCardArea().getBottom(), height - 20);
+    auto* mono = PixelChecks::findButton (editor(), str (UiText::monoOff));
+    ASSERT_NE (mono, nullptr);
+    EXPECT_LE (mono->getBottom(), height - 30);
+    EXPECT_EQ (row (0).getWidth(), 196); // the scroll bar lies in the card's margin
+    const auto barInEditor = editor().getLocalArea (&rack.getVerticalScrollBar(), rack.getVerticalScrollBar().getLocalBounds());
+    EXPECT_TRUE (editor().getRackArea().reduced (1).contains (barInEditor));
+    EXPECT_GE (barInEditor.getX(), inEditor (row (0)).getRight());
+
+    // The wheel scrolls the rack.
+    ASSERT_TRUE (inView (0));
+    DesktopInput::wheel (EditorSession::physicalScreenPoint (row (1), { 60, 16 }), -1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rack.getViewPositionY() > 0; }));
+    EXPECT_FALSE (inView (0));
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, height - 40 })); // nothing hovered
+    const auto shot = session->screenshot ("rack-scrolled");
+    // The scroll bar's thumb, pink, near the top of its track.
+    const auto bar = editor().getLocalArea (&rack.getVerticalScrollBar(), rack.getVerticalScrollBar().getLocalBounds());
+    EXPECT_TRUE (PixelChecks::isPinkish (shot.getPixelAt (bar.getCentreX(), bar.getY() + bar.getHeight() / 4)));
+
+    // A row chosen elsewhere comes into view: the ramp's target, a plug-in just added.
+    rack.setViewPosition (0, 0);
+    editor().getTargetBox().setSelectedId (20, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (19));
+    editor().getTargetBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (inView (0));
+    ASSERT_TRUE (processor().addPluginToChain (TestPlugins::describe ("VintaroTestMarker")));
+    processor().setSlotDisplayName (20, "U");
+    editor().showLoadResult (true, "U");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getOpenEditorSlot() == 20; }));
+    EXPECT_TRUE (inView (20));
+    EXPECT_EQ (editor().getHeight(), height); // a row more, the same window
+
+    // A row held at the rack's lower edge scrolls it on (the drag's events keep coming while
+    // the button is held) and stays under the pointer; let go, the slot lands there.
+    rack.setViewPosition (0, 0);
+    auto& dragged = row (1);
+    dragged.mouseDown (pointerAt (dragged, { 100, 16 }, false));
+    const juce::Point<int> edge (100, rack.getMaximumVisibleHeight() - 4);
+    for (int i = 0; i < 60; ++i)
+        dragged.mouseDrag (pointerAt (dragged, dragged.getLocalPoint (&rack, edge), true));
+    EXPECT_EQ (rack.getViewPositionY(), rack.getViewedComponent()->getHeight() - rack.getMaximumVisibleHeight());
+    EXPECT_TRUE (rack.getViewArea().contains (dragged.getBounds().getCentre()));
+    dragged.mouseUp (pointerAt (dragged, dragged.getLocalPoint (&rack, edge), true));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return names().indexOfChar ('B') > 15; }));
+    EXPECT_TRUE (inView (names().indexOfChar ('B')));
+}
+
+TEST_F (ChainRackTest, PlaceholderTextsStayClearOfTheNameAndTheRampButtonAndLiveSlotsKeepTheirSwitch)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ChainSlotRowComponent&)> set;
+        bool switchable;
+    };
+    const Case cases[] = {
+        { "not installed", [] (ChainSlotRowComponent& r) { r.setMissing (true); }, false },
+        { "crashed", [] (ChainSlotRowComponent& r) { r.setCrashed (true); }, false },
+        { "too slow", [] (ChainSlotRowComponent& r) { r.setTooSlow (true); }, true },
+        { "starting", [] (ChainSlotRowComponent& r) { r.setLoading (true); }, true },
+        { "state too large", [] (ChainSlotRowComponent& r) { r.setStateTooLarge (true); }, true },
+    };
+    CjkTypeface::installAsDefault();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ChainSlotRowComponent r (0, "A plug-in with a long name", true, false, false);
+        r.setSize (196, ChainSlotRowComponent::rowHeight);
+        c.set (r);
+        EXPECT_EQ (r.getFadeButton().isEnabled(), c.switchable);
+
+        // The row's own drawing (its text), without the children drawn over it.
+        juce::Image image (juce::Image::ARGB, r.getWidth(), r.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            r.paint (g);
+        }
+        const auto text = r.getPlaceholderTextArea();
+        EXPECT_GE (PixelChecks::countInkColumns (image, text.withTrimmedTop (4).withTrimmedBottom (4)), 10);
+        const auto redInk = [&image] (juce::Rectangle<int> area)
+        {
+            int count = 0;
+            for (int y = area.getY() + 4; y < area.getBottom() - 4; ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getGreen() < 130)
+                        ++count;
+            return count;
+        };
+        EXPECT_EQ (redInk (r.getFadeButton().getBounds()), 0);
+        EXPECT_EQ (redInk (r.getNameLabel().getBounds()), 0);
+        EXPECT_FALSE (text.intersects (r.getNameLabel().getBounds()));
+
+        // A live slot's power square shows its state as any row's does: on, in blue.
+        const auto square = image.getPixelAt (15, (r.getHeight() - 18) / 2 + 15);
+        EXPECT_EQ (PixelChecks::isBluish (square), c.switchable) << square.toDisplayString (true);
+    }
 }

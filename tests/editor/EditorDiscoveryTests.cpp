@@ -79,7 +79,6 @@ TEST_F (EditorDiscoveryTest, ASkippedHangingFileIsBlacklistedAndTheScanFinishes)
     ASSERT_NE (blacklist, nullptr);
     EXPECT_TRUE (blacklist->isCurrentlyModal());
     EXPECT_EQ (blacklist->getBounds().getCentre(), session->editor().getLocalBounds().getCentre());
-    session->grabComponent (*blacklist, "dialog-blacklist");
     juce::ListBox* list = nullptr;
     for (auto* child : blacklist->getChildren())
         if (auto* box = dynamic_cast<juce::ListBox*> (child))
@@ -92,6 +91,21 @@ TEST_F (EditorDiscoveryTest, ASkippedHangingFileIsBlacklistedAndTheScanFinishes)
     session->click (*PixelChecks::findButton (*blacklist, str (u8"解除拉黑")));
     EXPECT_EQ (list->getModel()->getNumRows(), rows - 1);
     EXPECT_FALSE (ScanSettings::getFile ("Blacklist.txt").loadFileAsString().contains ("VintaroTestHang"));
+
+    // The guide's picture shows the list as a user's looks after a few skips, not this run's
+    // temporary folders.
+#if JUCE_WINDOWS
+    const juce::StringArray skipped { "C:\\Program Files\\Common Files\\VST3\\Old Reverb.vst3", "BrokenSynth" };
+#else
+    const juce::StringArray skipped { "/home/mei/.vst3/Old Reverb.vst3", "BrokenSynth" };
+#endif
+    for (const auto& entry : skipped)
+        processor.getScanSettings().addToBlacklist (entry);
+    blacklist->refreshList();
+    EXPECT_EQ (list->getModel()->getNumRows(), rows + 1);
+    DesktopInput::moveTo (EditorSession::physicalScreenPoint (*blacklist, { 10, 10 })); // nothing hovered
+    EditorSession::settle (100);
+    session->grabComponent (*blacklist, "dialog-blacklist");
 
     // A click outside the modal panel closes it; the editor deletes it afterwards.
     session->click (session->editor(), juce::Point<int> (10, 10));

@@ -29,7 +29,8 @@ protected:
     VintaroAudioProcessor& processor() { return session->processor(); }
     VintaroAudioProcessorEditor& editor() { return session->editor(); }
 
-    /** The one open message box: its title and text. */
+    /** The one open message box: its title and text. Its one button speaks the interface's
+        language, as every notice's does. */
     std::pair<juce::String, juce::String> alert()
     {
         pumpMessagesUntil ([] { return ! EditorSession::openAlerts().isEmpty(); });
@@ -37,6 +38,11 @@ protected:
         EXPECT_EQ (alerts.size(), 1);
         if (alerts.isEmpty())
             return {};
+        juce::StringArray buttons;
+        for (auto* child : alerts[0]->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button->getButtonText());
+        EXPECT_EQ (buttons, juce::StringArray (str (UiText::noticeOk)));
         // The framework keeps the message in a label for screen readers.
         juce::String message;
         const auto title = alerts[0]->getName();
@@ -119,7 +125,7 @@ TEST_F (EditorMessagesTest, TheMonoNoticeShowsEachTimeAndEscapeClosesIt)
         if (KeyboardInput::isAvailable() && DesktopInput::hasWindowManager())
         {
             notice->grabKeyboardFocus();
-            EditorSession::settle (100);
+            ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*notice));
             KeyboardInput::press ("Escape");
         }
         else
@@ -168,6 +174,13 @@ TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
     editor().importStudioOneFile (file);
     const auto items = EditorSession::openMenuItems ("import-menu");
     ASSERT_EQ (items.size(), 2) << "no menu, or it closed by itself";
+    // Chinese text, Chinese brackets, both of them.
+    for (const auto& [item, text] : { std::pair { 0, u8"Lead（1 个 VST3）" }, std::pair { 1, u8"Pad（2 个 VST3）" } })
+    {
+        auto* handler = items[item]->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getTitle(), str (text));
+    }
     EditorSession::chooseMenuItem (*items[1]);
     const auto [title, text] = alert();
     EXPECT_EQ (title, str (UiText::importDoneTitle));

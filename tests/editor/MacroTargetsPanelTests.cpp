@@ -31,12 +31,7 @@ protected:
         const auto items = EditorSession::openMenuItems();
         if (items.size() != 4) // rename, sandbox, learn a macro, remove
             return {};
-        DesktopInput::moveTo (EditorSession::physicalScreenPoint (*items[2], items[2]->getLocalBounds().getCentre()));
-        // The sub-menu opens after a pause of the pointer, later on a busy machine.
-        for (int tries = 0; tries < 15 && EditorSession::openMenuItems().size() != 17; ++tries)
-            EditorSession::settle (200);
-        return EditorSession::openMenuItems (screenshotName); // the sub-menu's
-
+        return EditorSession::openSubmenuItems (*items[2], screenshotName);
     }
 
     /** The knob fixture turns its "Gain" as a user at its window would. */
@@ -98,7 +93,7 @@ TEST_F (MacroTargetsPanelTest, AMacroIsLearntFromTheRowMenuAndItsTargetEditedAnd
             maxField = label;
     ASSERT_NE (maxField, nullptr);
     session->click (*maxField);
-    EditorSession::settle (200);
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*maxField));
     ASSERT_TRUE (KeyboardInput::press ("4"));
     ASSERT_TRUE (KeyboardInput::press ("0"));
     ASSERT_TRUE (KeyboardInput::press ("Return"));

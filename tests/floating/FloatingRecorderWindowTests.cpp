@@ -115,7 +115,19 @@ std::string describeFront()
 TEST (FloatingWindowTest, StartsCollapsedNearTheTopAndExpandsKeepingItsRightEdge)
 {
     SKIP_WITHOUT_DESKTOP();
-    FloatingSession session;
+    // The guide shows this window: a recording folder of a user's, not this run's temporary home.
+    RecorderSettings settings;
+#if JUCE_WINDOWS
+    settings.recordingDirectory = "C:\\Users\\Mei\\Music\\Vintaro";
+#else
+    settings.recordingDirectory = "/home/mei/Music/Vintaro";
+#endif
+    const auto settingsFile = RecorderSettings::getFile();
+    const bool hadSettings = settingsFile.existsAsFile();
+    const auto previous = settingsFile.loadFileAsString();
+    // Later tests record into the folder the file names.
+    const juce::ScopeGuard restoreSettings { [&] { hadSettings ? (void) settingsFile.replaceWithText (previous) : (void) settingsFile.deleteFile(); } };
+    FloatingSession session (&settings);
     auto& window = *session.window;
     const auto area = session.userArea();
     EXPECT_EQ (window.getWidth(), 263);
@@ -211,6 +223,7 @@ TEST (FloatingWindowTest, ARightClickRenamesAButtonAndTheNameIsKept)
     auto* dialog = EditorSession::openAlerts().getFirst();
     EXPECT_EQ (dialog->getName(), juce::String (juce::CharPointer_UTF8 ("重命名渐变按钮")));
     EditorSession::click (*dialog->getTextEditor ("name"));
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (*dialog->getTextEditor ("name")));
     DesktopInput::typeText ("Lead");
     EditorSession::settle (200);
     auto* ok = PixelChecks::findButton (*dialog, juce::String (juce::CharPointer_UTF8 ("确定")));

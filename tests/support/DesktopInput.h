@@ -23,6 +23,10 @@ juce::Image grab (juce::Rectangle<int> screenArea);
 /** Where a window's top-left corner is on the screen, as the window system itself says:
     the framework may learn of a window manager's move later. */
 juce::Point<int> windowOrigin (void* nativeHandle);
+/** A window's area on the screen (physical pixels), as the window system itself says. */
+juce::Rectangle<int> windowBounds (void* nativeHandle);
+/** Whether the pointer is over the window itself (not over another window in front of it). */
+bool isPointerOver (void* nativeHandle);
 /** Visible windows of any program on the desktop whose title is exactly `title`. */
 int countWindowsTitled (const juce::String& title);
 /** A window's own pixels in an area of it (physical pixels from its top-left corner):

@@ -56,10 +56,83 @@ juce::Point<int> EditorSession::physicalScreenPoint (juce::Component& c, juce::P
     return DesktopInput::windowOrigin (peer->getNativeHandle()) + inWindow.roundToInt();
 }
 
+namespace
+{
+bool isMenuWindow (juce::ComponentPeer& peer) { return peer.getComponent().getName() == "menu"; }
+
+/** Whether the window system and the framework agree on where the window is, and the pointer
+    rests on it. */
+bool isAimedAt (juce::ComponentPeer& peer)
+{
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor() * (float) peer.getPlatformScaleFactor();
+    const auto believed = (peer.getBounds().toFloat() * scale).toNearestInt();
+    return DesktopInput::windowBounds (peer.getNativeHandle()) == believed && DesktopInput::isPointerOver (peer.getNativeHandle());
+}
+} // namespace
+
+void EditorSession::makeActive (juce::Component& c)
+{
+    // A pop-up menu closes itself at once while none of the process's windows has the
+    // keyboard focus. On a busy desktop the window manager may hand the focus to a new window
+    // late, or to another one: the window is made active as a user's first click would.
+    juce::Component::SafePointer<juce::Component> target (&c);
+    const auto active = [&target]
+    {
+        auto* peer = target != nullptr ? target->getPeer() : nullptr;
+        return peer == nullptr || isMenuWindow (*peer) || (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0
+               || (juce::Process::isForegroundProcess() && peer->isFocused());
+    };
+    for (int attempt = 0; attempt < 3 && ! active(); ++attempt)
+    {
+        target->getPeer()->toFront (true);
+        target->getPeer()->grabFocus();
+        pumpMessagesUntil (active, 1000);
+    }
+}
+
+bool EditorSession::awaitKeyboardFocus (juce::Component& c)
+{
+    // Keys go to the window that has the focus: typing waits until it is this one.
+    makeActive (c);
+    juce::Component::SafePointer<juce::Component> target (&c);
+    return pumpMessagesUntil ([&target]
+    {
+        auto* peer = target != nullptr ? target->getPeer() : nullptr;
+        if (peer == nullptr || ! peer->isFocused() || ! juce::Process::isForegroundProcess())
+            return false;
+        // A modal component gets the keys of its window whichever component has the focus.
+        return target->hasKeyboardFocus (true) || juce::Component::getCurrentlyModalComponent() == target.getComponent();
+    }, 4000);
+}
+
+juce::Point<int> EditorSession::aimAt (juce::Component& c, juce::Point<int> local)
+{
+    // A window manager may still be moving, resizing or stacking a window a moment after the
+    // framework asked: the pointer goes to the point once both say the same, and rests on it.
+    juce::Component::SafePointer<juce::Component> target (&c);
+    auto point = physicalScreenPoint (c, local);
+    const auto end = juce::Time::getMillisecondCounter() + 4000;
+    for (int tries = 0; juce::Time::getMillisecondCounter() < end; ++tries)
+    {
+        auto* peer = target != nullptr ? target->getPeer() : nullptr;
+        if (peer == nullptr)
+            break;
+        point = physicalScreenPoint (*target, local);
+        DesktopInput::moveTo (point);
+        if (isAimedAt (*peer))
+            break;
+        if (tries == 25 && ! isMenuWindow (*peer))
+            peer->toFront (false); // something else is in front of it
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return point;
+}
+
 void EditorSession::click (juce::Component& c, std::optional<juce::Point<int>> local, bool rightButton)
 {
-    const auto point = local.value_or (c.getLocalBounds().getCentre());
-    DesktopInput::click (physicalScreenPoint (c, point), rightButton);
+    makeActive (c);
+    const auto point = aimAt (c, local.value_or (c.getLocalBounds().getCentre()));
+    DesktopInput::click (point, rightButton);
     settle();
 }
 
@@ -125,16 +198,18 @@ bool isInOpenMenu (juce::Component* item)
 }
 } // namespace
 
-juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& screenshotName)
+juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& screenshotName, juce::Component* notInMenuOf)
 {
     // A menu counts once it shows its items: on a busy desktop its window can be seen on the
     // screen a moment before they are laid out in it.
     juce::Component::SafePointer<juce::Component> menu;
     juce::Array<juce::Component*> items;
-    pumpMessagesUntil ([&menu, &items]
+    pumpMessagesUntil ([&menu, &items, notInMenuOf]
     {
-        if (const auto menus = openMenus(); ! menus.isEmpty())
-            menu = menus.getLast();
+        menu = nullptr;
+        for (auto* open : openMenus())
+            if (notInMenuOf == nullptr || ! open->getChildren().contains (notInMenuOf))
+                menu = open;
         items.clear();
         if (menu != nullptr)
             for (auto* child : menu->getChildren())
@@ -145,6 +220,13 @@ juce::Array<juce::Component*> EditorSession::openMenuItems (const juce::String& 
     if (menu != nullptr && screenshotName.isNotEmpty())
         grabComponent (*menu, screenshotName);
     return items;
+}
+
+juce::Array<juce::Component*> EditorSession::openSubmenuItems (juce::Component& parentItem, const juce::String& screenshotName)
+{
+    // The sub-menu opens after a pause of the pointer, later on a busy machine.
+    aimAt (parentItem, parentItem.getLocalBounds().getCentre());
+    return openMenuItems (screenshotName, &parentItem);
 }
 
 void EditorSession::chooseMenuItem (juce::Component& item)
@@ -161,7 +243,7 @@ void EditorSession::chooseMenuItem (juce::Component& item)
         ADD_FAILURE() << "the menu closed while the pointer rested on its item";
         return;
     }
-    DesktopInput::click (physicalScreenPoint (item, item.getLocalBounds().getCentre()));
+    DesktopInput::click (aimAt (item, item.getLocalBounds().getCentre()));
     settle();
 }
 

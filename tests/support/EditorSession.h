@@ -23,6 +23,13 @@ public:
 
     /** Clicks the centre (or a point) of a component with the real pointer. */
     static void click (juce::Component&, std::optional<juce::Point<int>> local = {}, bool rightButton = false);
+    /** Makes the component's window the active one, unless it is a pop-up menu's. */
+    static void makeActive (juce::Component&);
+    /** Waits until key presses reach the component (its window active, the focus in it). */
+    static bool awaitKeyboardFocus (juce::Component&);
+    /** Moves the pointer onto a point of a component once its window is where it seems to
+        be; the point, in the screen's own pixels. */
+    static juce::Point<int> aimAt (juce::Component&, juce::Point<int> local);
     /** Where a point of a component is on the screen, in the screen's own pixels. */
     static juce::Point<int> physicalScreenPoint (juce::Component&, juce::Point<int> local);
     /** Lets the editor run for a while (timers, repaints, posted calls). */
@@ -33,9 +40,13 @@ public:
     static juce::Image grabComponent (juce::Component&, const juce::String& name);
     static juce::File screenshotFolder();
 
-    /** The items of the pop-up menu on the screen (empty when none opens within a while);
-        a screenshot of the menu is written when a name is given. */
-    static juce::Array<juce::Component*> openMenuItems (const juce::String& screenshotName = {});
+    /** The items of the newest pop-up menu on the screen (empty when none opens within a
+        while), or of the newest one that does not hold the given item; a screenshot of the
+        menu is written when a name is given. */
+    static juce::Array<juce::Component*> openMenuItems (const juce::String& screenshotName = {},
+                                                        juce::Component* notInMenuOf = nullptr);
+    /** Points at an item that leads to a sub-menu and returns the sub-menu's items. */
+    static juce::Array<juce::Component*> openSubmenuItems (juce::Component& parentItem, const juce::String& screenshotName = {});
     /** Points at a menu item, as a hand does, then clicks it (a menu ignores releases that
         come too soon after it opened). A failure of the test, touching nothing, once the menu
         has closed by itself. */

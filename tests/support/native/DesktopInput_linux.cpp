@@ -240,6 +240,46 @@ juce::Point<int> windowOrigin (void* nativeHandle)
     return { x, y };
 }
 
+juce::Rectangle<int> windowBounds (void* nativeHandle)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return {};
+    X11ErrorTrap trap (c.display); // the window may go while it is asked
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeHandle;
+    int x = 0, y = 0;
+    ::Window child = None;
+    XWindowAttributes attributes {};
+    if (! XGetWindowAttributes (c.display, window, &attributes)
+        || ! XTranslateCoordinates (c.display, window, DefaultRootWindow (c.display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
+}
+
+bool isPointerOver (void* nativeHandle)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    X11ErrorTrap trap (c.display);
+    const auto target = (::Window) (juce::pointer_sized_uint) nativeHandle;
+    // Down from the root through the windows under the pointer (a window manager's frame,
+    // then the program's own window, then its children).
+    ::Window at = DefaultRootWindow (c.display);
+    for (int depth = 0; depth < 8; ++depth)
+    {
+        ::Window root = None, child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (! XQueryPointer (c.display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
+            return false;
+        if (child == target)
+            return true;
+        at = child;
+    }
+    return false;
+}
+
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
 {
     Connection c;

@@ -129,6 +129,25 @@ juce::Point<int> windowOrigin (void* nativeHandle)
     return { (int) origin.x, (int) origin.y };
 }
 
+juce::Rectangle<int> windowBounds (void* nativeHandle)
+{
+    RECT client {};
+    if (! GetClientRect ((HWND) nativeHandle, &client))
+        return {};
+    const auto origin = windowOrigin (nativeHandle);
+    return { origin.x, origin.y, (int) (client.right - client.left), (int) (client.bottom - client.top) };
+}
+
+bool isPointerOver (void* nativeHandle)
+{
+    POINT at {};
+    if (! GetCursorPos (&at))
+        return false;
+    const auto target = (HWND) nativeHandle;
+    const HWND under = WindowFromPoint (at);
+    return under != nullptr && (under == target || IsChild (target, under));
+}
+
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
 {
     // What the screen shows where the system puts the window's client area: a window's own
