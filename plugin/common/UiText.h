@@ -127,6 +127,25 @@ inline constexpr const char* slotLoadTipHead = u8"处理：每块 ";
 inline constexpr const char* slotLoadTipShare = u8"，占块时长 ";
 inline constexpr const char* buildTimeHead = u8"最后更新版本时间：";
 
+//============================================================================== undo and redo
+inline constexpr const char* undo = u8"撤销";
+inline constexpr const char* redo = u8"重做";
+inline constexpr const char* editAdd = u8"添加插件";
+inline constexpr const char* editRemove = u8"删除插件";
+inline constexpr const char* editMove = u8"移动插件";
+inline constexpr const char* editRename = u8"重命名";
+inline constexpr const char* editSwitch = u8"开关插件";
+inline constexpr const char* editArm = u8"渐变待命";
+inline constexpr const char* editFadeIn = u8"渐入时间";
+inline constexpr const char* editFadeOut = u8"渐出时间";
+inline constexpr const char* editHotkey = u8"快捷键";
+inline constexpr const char* editPartner = u8"联动";
+inline constexpr const char* editSandbox = u8"独立进程";
+inline constexpr const char* editRampNumber = u8"渐变编号";
+inline constexpr const char* editMacroTargets = u8"宏目标";
+inline constexpr const char* editNoteTrigger = u8"音符触发";
+inline constexpr const char* editLoadPreset = u8"载入链预设";
+
 //============================================================================== editor messages
 inline constexpr const char* loadFailedTitle = u8"插件加载失败";
 inline constexpr const char* loadFailedHead = u8"无法加载「";

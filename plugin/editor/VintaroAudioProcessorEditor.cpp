@@ -98,6 +98,7 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     setUpMonoButton();
     addAndMakeVisible (rackView);
     rackView.getVerticalScrollBar().setLookAndFeel (&customLookAndFeel);
+    setUpHistoryButton();
     addAndMakeVisible (presetControl);
     presetControl.onNotice = [this] (const juce::String& title, const juce::String& text) { showNotice (title, text); };
     for (auto* c : themedControls())
@@ -124,7 +125,7 @@ juce::Array<juce::Component*> VintaroAudioProcessorEditor::themedControls()
 {
     return { &refreshButton, &browseButton, &scanPathsButton, &importButton, &skipButton, &blacklistButton,
              &startButton, &stopButton, &fadeInSlider, &fadeOutSlider, &wetDryKnob, &monoButton, &alignButton,
-             &pluginPicker, &targetBox, &linkBox };
+             &pluginPicker, &targetBox, &linkBox, &historyButton };
 }
 
 void VintaroAudioProcessorEditor::attachLabel (juce::Label& label, const char* text, juce::Component& owner)
@@ -220,6 +221,7 @@ void VintaroAudioProcessorEditor::resized()
     auto area = getLocalBounds().reduced (20);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     headerArea = area.removeFromTop (28);
+    historyButton.setBounds (headerArea.withLeft (headerArea.getRight() - historyButtonSize).withSizeKeepingCentre (historyButtonSize, historyButtonSize));
     area.removeFromTop (6);
     layoutHeader();
 

@@ -32,7 +32,8 @@ class VintaroAudioProcessor;
     - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
     - VintaroAudioProcessorEditorRack.cpp: the rack rows and the plug-ins' editor windows;
     - VintaroAudioProcessorEditorRamp.cpp: the ramp card and its hotkeys;
-    - VintaroAudioProcessorEditorMessages.cpp: notices, load results, the chain import and dropped presets. */
+    - VintaroAudioProcessorEditorMessages.cpp: notices, load results, the chain import and dropped presets;
+    - VintaroAudioProcessorEditorHistory.cpp: undo and redo (keys and the header's menu). */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Button::Listener,
                                     public juce::ComboBox::Listener,
@@ -64,6 +65,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void sliderValueChanged (juce::Slider*) override;
     void timerCallback() override;
+    /** Ctrl+Z undoes the last edit of the chain, Ctrl+Shift+Z and Ctrl+Y redo it. */
+    bool keyPressed (const juce::KeyPress&) override;
     /** A chain preset dropped onto the editor is loaded. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -117,6 +120,7 @@ public:
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
     juce::Rectangle<int> getRampCardArea() const { return rampCardArea; }
     juce::Rectangle<int> getHeaderArea() const { return headerArea; }
+    juce::TextButton& getHistoryButton() { return historyButton; }
     int getTargetSlotIndex() const { return targetSlotIndex; }
     int getNumRows() const { return (int) slotRows.size(); }
     ChainSlotRowComponent* getRow (int index) const;
@@ -198,12 +202,18 @@ private:
     float panelImageScale = 0.0f;
     bool panelImageEmpty = false;
     std::unique_ptr<HotkeyCaptureComponent> hotkeyCapture;
+    /** At the header's right end: "撤销" and "重做". */
+    juce::TextButton historyButton { juce::CharPointer_UTF8 ("\xe2\x96\xbc") };
+    static constexpr int historyButtonSize = 20;
 
     juce::Array<juce::Component*> themedControls();
     void setUpPicker();
     void setUpDiscoveryButtons();
     void setUpRampControls();
     void setUpMonoButton();
+    void setUpHistoryButton();
+    void showHistoryMenu();
+    void applyHistoryStep (bool redo);
     void attachLabel (juce::Label&, const char* text, juce::Component& owner);
 
     void layoutHeader();

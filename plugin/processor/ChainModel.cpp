@@ -45,20 +45,22 @@ int ChainModel::findSlotByUid (int uid) const
 }
 
 //============================================================================== structure
-int ChainModel::append (ChainSlot&& slot)
+int ChainModel::insert (ChainSlot&& slot, int index)
 {
     if (slot.slotUid <= 0)
         slot.slotUid = takeNextUid();
     reserveUid (slot.slotUid);
 
-    int index = 0;
     {
         const juce::ScopedLock structure (structureLock);
         const juce::ScopedLock sl (chainLock);
         if (beforeSlotVisible)
             beforeSlotVisible (slot);
-        slots.push_back (std::move (slot));
-        index = size() - 1;
+        index = juce::jlimit (0, size(), index);
+        const bool numbered = slot.rampNumber > 0;
+        slots.insert (slots.begin() + index, std::move (slot));
+        if (numbered)
+            settleRampNumbers();
         markChanged();
     }
     return index;
@@ -373,4 +375,24 @@ double ChainModel::totalTailSeconds() const
         if (slot.instance != nullptr && slot.enabled)
             total = PluginTiming::addTails (total, PluginTiming::tailSeconds (*slot.instance));
     return total;
+}
+
+std::vector<MacroTarget> ChainModel::getMacroTargets (int index) const
+{
+    const juce::ScopedLock sl (chainLock);
+    return isValidIndex (index) ? slots[(size_t) index].macroTargets : std::vector<MacroTarget>();
+}
+
+void ChainModel::setMacroTargets (int index, const std::vector<MacroTarget>& targets)
+{
+    const juce::ScopedLock sl (chainLock);
+    if (! isValidIndex (index))
+        return;
+    auto& kept = slots[(size_t) index].macroTargets;
+    kept = targets;
+    for (auto& target : kept)
+    {
+        target.parameter = nullptr;
+        target.lookedUp = false;
+    }
 }

@@ -46,7 +46,10 @@ public:
     std::function<void (std::vector<ChainSlot>&&)> retireSlots;
 
     /** Appends a complete slot (a uid of 0 gets a fresh one); its index. */
-    int append (ChainSlot&& slot);
+    int append (ChainSlot&& slot) { return insert (std::move (slot), size()); }
+    /** Puts a complete slot at index (clamped to the chain); its index. Its ramp number stays
+        unless another slot holds it. */
+    int insert (ChainSlot&& slot, int index);
     /** Puts complete slots (with distinct uids) in the place of the whole chain, in one step
         as the audio thread sees it. */
     void replaceAll (std::vector<ChainSlot>&& replacement);
@@ -110,6 +113,9 @@ public:
     /** Read under the chain lock: the audio thread writes a learnt note. */
     NoteTrigger getNoteTrigger (int index) const;
     void setNoteTrigger (int index, const NoteTrigger& trigger);
+    std::vector<MacroTarget> getMacroTargets (int index) const;
+    /** The targets to be looked up again in the slot's instance. */
+    void setMacroTargets (int index, const std::vector<MacroTarget>& targets);
     /** One step under the chain lock: the audio thread may be learning the slot's note. */
     void setNoteMomentary (int index, bool momentary);
     /** Engages or disengages an armed slot's ramp here; false when it is not armed. */

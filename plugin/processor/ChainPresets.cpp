@@ -1,7 +1,13 @@
 #include "ChainPresets.h"
 
 #include "SessionState.h"
+#include "plugin/common/UiText.h"
 #include "plugin/presets/ChainPresetFile.h"
+
+ChainPresets::ChainPresets (InstanceState& s, UserEdits& e, HostStateExchange& h) : state (s), edits (e), hostState (h)
+{
+    state.onSaved = [this] (const juce::XmlElement& saved) { stateSaved (saved); };
+}
 
 std::unique_ptr<juce::XmlElement> ChainPresets::read (const juce::File& file)
 {
@@ -11,33 +17,43 @@ std::unique_ptr<juce::XmlElement> ChainPresets::read (const juce::File& file)
     return SessionState::chainOnly (*root);
 }
 
-juce::String ChainPresets::chainText (const juce::XmlElement& state)
+juce::String ChainPresets::chainText (const juce::XmlElement& saved)
 {
-    return SessionState::chainOnly (state)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return SessionState::chainOnly (saved)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
-bool ChainPresets::save (const juce::XmlElement& state, const juce::File& file)
+bool ChainPresets::save (const juce::File& file)
 {
-    if (! ChainPresetFile::write (*SessionState::chainOnly (state), file))
+    const auto saved = state.make (SessionPersistence::PluginStates::fresh);
+    if (! ChainPresetFile::write (*SessionState::chainOnly (*saved), file))
         return false;
     name = file.getFileNameWithoutExtension();
-    baseline = chainText (state);
+    baseline = chainText (*saved);
     awaitingBaseline = modified = false;
     return true;
 }
 
-void ChainPresets::loaded (const juce::File& file)
+bool ChainPresets::load (const juce::File& file)
 {
+    const auto preset = read (file);
+    if (preset == nullptr)
+        return false;
+    // The preset holds no instance uid and no display values: the instance keeps its own.
+    const auto before = edits.saveChainState();
+    state.restore (*preset);
     name = file.getFileNameWithoutExtension();
     awaitingBaseline = true;
     modified = false;
+    hostState.refresh(); // the chain as loaded, which later saves are compared with
+    edits.chainChange (UiText::str (UiText::editLoadPreset), before, edits.saveChainState());
+    return true;
 }
 
-void ChainPresets::stateSaved (const juce::XmlElement& state)
+void ChainPresets::stateSaved (const juce::XmlElement& saved)
 {
     if (name.isEmpty())
         return;
-    auto text = chainText (state);
+    auto text = chainText (saved);
     if (awaitingBaseline)
     {
         // The plug-ins' states as they give them back, which need not be the file's bytes.

@@ -31,6 +31,12 @@ struct MacroTarget
         looked for again until the instance changes). */
     bool lookedUp = false;
 
+    /** The same target with the same range (whatever was looked up). */
+    bool operator== (const MacroTarget& other) const noexcept
+    {
+        return macro == other.macro && parameterId == other.parameterId && minValue == other.minValue && maxValue == other.maxValue;
+    }
+
     float valueAt (float macroValue) const noexcept { return minValue + (maxValue - minValue) * macroValue; }
 
     /** The ID a plug-in gives its parameter (VST3: the parameter's number; otherwise its index). */

@@ -13,6 +13,10 @@ struct NoteTrigger
     bool momentary = false;
 
     bool isSet() const noexcept { return note >= 0; }
+    bool operator== (const NoteTrigger& other) const noexcept
+    {
+        return note == other.note && channel == other.channel && momentary == other.momentary;
+    }
     bool matches (int noteNumber, int midiChannel) const noexcept { return note == noteNumber && channel == midiChannel; }
 
     /** "C3 / 通道 1": octave numbering with middle C (60) as C3, as most hosts show it. */

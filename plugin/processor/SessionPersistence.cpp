@@ -105,6 +105,30 @@ void SessionPersistence::saveSlots (juce::XmlElement& root, PluginStates states)
     cachedGeneration = chain.getGeneration();
 }
 
+std::unique_ptr<juce::XmlElement> SessionPersistence::saveSlot (int index)
+{
+    const juce::ScopedLock structure (chain.getStructureLock());
+    if (! chain.isValidIndex (index))
+        return {};
+    const SandboxWaitScope oneWait;
+    std::map<const juce::AudioProcessor*, juce::String> taken;
+    return SessionState::writeSlot (snapshot (chain.slotAt (index), false, taken));
+}
+
+ChainSlot SessionPersistence::rebuildSlot (const juce::XmlElement& element)
+{
+    juce::XmlElement root (SessionState::rootTag);
+    root.addChildElement (new juce::XmlElement (element));
+    const auto records = SessionState::readRecords (root);
+    if (records.empty())
+        return {};
+    const SandboxWaitScope oneWait;
+    auto slot = restoreRecord (records.front());
+    slot.slotUid = records.front().slotUid;
+    assembler.readySlot (slot);
+    return slot;
+}
+
 //============================================================================== restoring
 void SessionPersistence::restoreSlots (const juce::XmlElement& root)
 {

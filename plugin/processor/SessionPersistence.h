@@ -43,6 +43,13 @@ public:
 
     int getNumKeptSlots() const noexcept { return (int) keptSlots.size(); }
 
+    /** One slot's element as a save writes it, its plug-in's state taken now; none for an
+        index outside the chain. */
+    std::unique_ptr<juce::XmlElement> saveSlot (int index);
+    /** A slot made from such an element as a restore makes it (loaded with its state, or a
+        placeholder), with the element's uid, ready to be put into the chain. */
+    ChainSlot rebuildSlot (const juce::XmlElement& element);
+
 private:
     struct KeptSlot
     {

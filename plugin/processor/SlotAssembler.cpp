@@ -4,6 +4,7 @@
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
 #include "plugin/sandbox/SandboxLaunch.h"
+#include "plugin/sandbox/SandboxedPluginInstance.h"
 #include "plugin/sandbox/SandboxWaitScope.h"
 
 SlotAssembler::SlotAssembler (Context context) : ctx (std::move (context)) {}
@@ -218,6 +219,47 @@ bool SlotAssembler::reviveSlot (int index, juce::uint32 now, bool ignorePauses)
     slot.reviveFailures = 0;
     ctx.chain.adoptInstance (index, std::move (result.instance), description);
     DiagnosticLog::appendChainRestoreLog ("REVIVE " + slot.pluginPath + " -> " + description.name);
+    return true;
+}
+
+bool SlotAssembler::switchSandbox (int index, bool sandboxed, const std::function<void()>& beforeInstanceGoes)
+{
+    auto& chain = ctx.chain;
+    if (! chain.isValidIndex (index))
+        return false;
+    auto* current = chain.getInstance (index);
+    // A sandbox still starting for an earlier choice never takes the slot: this one stands.
+    if (current != nullptr || chain.isSandboxed (index) != sandboxed)
+        cancelLaunch (index);
+    if (current == nullptr || sandboxed == (dynamic_cast<SandboxedPluginInstance*> (current) != nullptr))
+    {
+        chain.setSandboxed (index, sandboxed);
+        return true;
+    }
+
+    // The new instance starts where the old one is: same plug-in, same state.
+    const auto description = current->getPluginDescription();
+    juce::MemoryBlock state;
+    current->getStateInformation (state);
+    ctx.report.pendingNotice.clear();
+    std::shared_ptr<SandboxLaunch> launch;
+    auto instance = createInstance (description, sandboxed, state, &launch);
+    if (launch != nullptr)
+    {
+        // The plug-in plays on here until its sandbox is ready.
+        const juce::ScopedLock sl (chain.getChainLock());
+        chain.slotAt (index).launch = std::move (launch);
+        return true;
+    }
+    if (instance == nullptr)
+        return false;
+    instance->addListener (&ctx.listener);
+
+    beforeInstanceGoes();
+    ChainSlot old;
+    old.instance = chain.replaceInstance (index, std::move (instance), sandboxed);
+    disposeSlot (old);
+    ctx.updateLatency();
     return true;
 }
 

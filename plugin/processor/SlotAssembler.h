@@ -63,6 +63,12 @@ public:
                                std::shared_ptr<SandboxLaunch>* launch = nullptr);
     /** Gives slots whose sandbox has started their instance; how many. */
     int adoptLaunchedSandboxes();
+    /** Runs the slot's plug-in in a sandbox process or back in this one, keeping its state
+        (beforeInstanceGoes runs just before the old instance leaves the slot); false, with
+        report.lastLoadError set, when the new instance cannot be made. A placeholder keeps
+        the choice for when its plug-in comes back; a sandbox still starting takes the slot
+        once it is ready. */
+    bool switchSandbox (int index, bool sandboxed, const std::function<void()>& beforeInstanceGoes);
     /** Ends the slot's sandbox still starting, if any: the slot stays as it is. */
     void cancelLaunch (int index);
     /** A complete slot made ready to join the chain: the chain's rate, the processor listening. */

@@ -91,13 +91,18 @@ void SlotHotkeys::unregister (ChainSlot& slot)
 void SlotHotkeys::registerStored()
 {
     for (int i = 0; i < chain.size(); ++i)
-    {
-        const auto [start, stop] = read (chain.slotAt (i));
-        if (! start.isEmpty())
-            set (i, start, true);
-        if (! stop.isEmpty())
-            set (i, stop, false);
-    }
+        registerStoredAt (i);
+}
+
+void SlotHotkeys::registerStoredAt (int index)
+{
+    if (! chain.isValidIndex (index))
+        return;
+    const auto [start, stop] = read (chain.slotAt (index));
+    if (! start.isEmpty())
+        set (index, start, true);
+    if (! stop.isEmpty())
+        set (index, stop, false);
 }
 
 void SlotHotkeys::store (ChainSlot& slot, const HotkeyCombo& start, const HotkeyCombo& stop)

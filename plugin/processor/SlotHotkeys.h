@@ -32,6 +32,7 @@ public:
     /** Registers the combinations stored in every slot (after a restore); a key the system
         refuses stays stored without an id: saved again, but silent. */
     void registerStored();
+    void registerStoredAt (int index);
     /** Stores combinations in a slot that is not in the chain yet. */
     void store (ChainSlot& slot, const HotkeyCombo& start, const HotkeyCombo& stop);
     /** Both combinations of a slot, read under the hotkey lock. */

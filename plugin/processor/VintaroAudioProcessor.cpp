@@ -1,7 +1,6 @@
 #include "VintaroAudioProcessor.h"
 
 #include "plugin/triggers/RampBindings.h"
-#include "plugin/triggers/RampNumberDirectory.h"
 #include "plugin/common/AppDataFolder.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/common/UiText.h"
@@ -29,31 +28,33 @@ VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
           if (index >= 0)
               triggerRamp (index, isStart);
       }, isInSession()),
-      hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { return saveState (destination, kind); },
-                 [this] (const juce::XmlElement& root) { restoreState (root); }),
-      hostParameters (*this, chain, [this] (int index, bool engage) {
-          router.triggerPartner (index, engage);
-          hostState.markDirty();
-      }),
-      noteTriggers (chain, [this] (int index, bool engage) {
-          router.triggerPartner (index, engage);
-          hostState.markDirty();
-      })
+      hostState ([this] (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind) { return instanceState.save (destination, kind); },
+                 [this] (const juce::XmlElement& root) {
+                     history.clear(); // a host's restore is no edit of the user's
+                     instanceState.restore (root);
+                 }),
+      hostControls (*this, chain, router, renderer, [this] { hostState.markDirty(); }),
+      instanceState ({ chain, persistence, renderer, hostControls, hotkeys, slotNames, report, monoProcessing, isInSession(),
+                       [this] {
+                           disposeRetiredSlots (false);
+                           updateLatency();
+                       },
+                       [isAlive = alive] (std::function<void()> work) {
+                           juce::MessageManager::callAsync ([isAlive, work] {
+                               if (isAlive->load())
+                                   work();
+                           });
+                       } }),
+      edits ({ *this, history, chain, persistence, hotkeys, hostControls, instanceState, [this] {
+                  updateLatency();
+                  hostState.markDirty();
+              },
+               [this] { hostState.markDirty(); } })
 {
     Vst2PluginFormat::addHostingFormats (formatManager);
     chain.beforeSlotVisible = [this] (ChainSlot& slot) { renderer.reserveFor (slot); };
     renderer.onPreparedLate = [this] { updateLatency(); };
     chain.retireSlots = [this] (std::vector<ChainSlot>&& old) { renderer.retire (std::move (old)); };
-    // Notes engage first, so the ramp parameters announce it in the same block.
-    renderer.addBlockObserver (noteTriggers);
-    renderer.addBlockObserver (hostParameters);
-    renderer.addBlockObserver (macroDriver);
-    parameterLearn.onLearnt = [this] (int slotUid, int macro, const juce::String& parameterId) {
-        if (macroMappings.add (slotUid, macro, parameterId))
-            hostState.markDirty();
-    };
-    noteTriggers.onLearnt = [this] { hostState.markDirty(); };
-    macroMappings.onLookedUp = [this] (bool anyTargets) { macroDriver.setActive (anyTargets); };
     scans.onScanMerged = [this] {
         if (assembler.reviveMissingSlots (true) > 0)
             hostState.markDirty();
@@ -91,7 +92,6 @@ VintaroAudioProcessor::~VintaroAudioProcessor()
     disposeRetiredSlots (true);
 
     cancelPendingUpdate();
-    RampNumberDirectory::withdraw (publishedInstUid);
     router.close();
     if (! isScannerHost() && isInSession())
         releaseRecorderController();
@@ -181,12 +181,12 @@ void VintaroAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor
 {
     persistence.markPluginChanged (source);
     hostState.markPluginChanged();
-    parameterLearn.touched (source, index);
+    hostControls.pluginParameterTouched (source, index);
 }
 
 void VintaroAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* source, int index)
 {
-    parameterLearn.touched (source, index);
+    hostControls.pluginParameterTouched (source, index);
 }
 
 void VintaroAudioProcessor::audioProcessorChanged (juce::AudioProcessor* source, const juce::AudioProcessorListener::ChangeDetails& details)
@@ -218,23 +218,11 @@ void VintaroAudioProcessor::timerCallback()
     hostLatency.flush();
     renderer.refreshTails();
     if (isInSession())
-        publishRampNumbers();
+        hostControls.publishRampNumbers();
     if (slotNames.load())
         hostState.markDirty();
     RecorderDisplaySettings::get().loadDisplaySettings();
     traceFirstBlock();
-}
-
-void VintaroAudioProcessor::publishRampNumbers()
-{
-    std::vector<RampNumberDirectory::Entry> numbers;
-    for (int i = 0; i < chain.size(); ++i)
-        if (const int number = chain.getRampNumber (i); number > 0)
-            numbers.push_back ({ chain.getUid (i), number });
-    if (publishedInstUid != chain.getInstUid())
-        RampNumberDirectory::withdraw (publishedInstUid); // a restore gave this instance another uid
-    publishedInstUid = chain.getInstUid();
-    RampNumberDirectory::publish (publishedInstUid, numbers);
 }
 
 void VintaroAudioProcessor::traceFirstBlock()
@@ -260,105 +248,8 @@ void VintaroAudioProcessor::setStateInformation (const void* data, int sizeInByt
             hostState.keepUnread (data, sizeInBytes);
         return;
     }
-    hostParameters.stateArriving();
+    hostControls.stateArriving();
     hostState.setState (data, sizeInBytes, std::move (root));
-}
-
-std::unique_ptr<juce::XmlElement> VintaroAudioProcessor::makeState (SessionPersistence::PluginStates states)
-{
-    auto root = std::make_unique<juce::XmlElement> (SessionState::rootTag);
-    root->setAttribute ("monoProcessing", monoProcessing.load() ? 1 : 0);
-    root->setAttribute ("alignLatency", renderer.isAligningLatency() ? 1 : 0);
-    SessionState::writeDisplayValues (*root, RecorderDisplaySettings::get().getValues());
-    root->setAttribute ("instUid", chain.getInstUid());
-    SessionState::writeMacroValues (*root, macroValues());
-    persistence.saveSlots (*root, states);
-    return root;
-}
-
-bool VintaroAudioProcessor::saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
-{
-    using Kind = HostStateExchange::SaveKind;
-    using States = SessionPersistence::PluginStates;
-    const auto root = makeState (kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged);
-    copyXmlToBinary (*root, destination);
-
-    const bool refused = destination.getSize() > SessionState::maxSavedStateBytes;
-    if (refused)
-    {
-        destination.reset();
-        if (! lastSaveRefused)
-            report.pendingNotice = UiText::str (UiText::stateTooLargeToSave);
-    }
-    else
-    {
-        chainPresets.stateSaved (*root);
-    }
-    lastSaveRefused = refused;
-    return ! refused;
-}
-
-bool VintaroAudioProcessor::saveChainPreset (const juce::File& file)
-{
-    return chainPresets.save (*makeState (SessionPersistence::PluginStates::fresh), file);
-}
-
-bool VintaroAudioProcessor::loadChainPreset (const juce::File& file)
-{
-    auto preset = ChainPresets::read (file);
-    if (preset == nullptr)
-        return false;
-    // The host's own restore: built beside the playing chain, crossfaded in. The preset holds
-    // no instance uid and no display values, so the instance keeps its own.
-    juce::MemoryBlock block;
-    copyXmlToBinary (*preset, block);
-    hostParameters.stateArriving();
-    hostState.setState (block.getData(), (int) block.getSize(), std::move (preset));
-    chainPresets.loaded (file);
-    hostState.refresh();
-    return true;
-}
-
-void VintaroAudioProcessor::restoreState (const juce::XmlElement& root)
-{
-    monoProcessing = root.getBoolAttribute ("monoProcessing", false);
-    // A project saved before the switch existed keeps the timing it was mixed with.
-    renderer.setAlignLatency (root.getBoolAttribute ("alignLatency", false));
-    const int savedInstUid = root.getIntAttribute ("instUid", 0);
-    if (savedInstUid >= SessionState::minInstUid)
-        chain.setInstUid (savedInstUid);
-
-    // The floating window's look is the session's: an instance apart leaves it alone.
-    auto& display = RecorderDisplaySettings::get();
-    if (const auto values = SessionState::readDisplayValues (root, display.getValues()); values && isInSession())
-    {
-        display.setValues (*values);
-        display.applyTheme (values->theme);
-        display.saveDisplaySettings();
-    }
-
-    parameterLearn.cancel();
-    noteTriggers.cancelLearning();
-    // The restored chain replaces this one: the old slots' hotkeys go with them.
-    for (int i = 0; i < chain.size(); ++i)
-        hotkeys.unregister (chain.slotAt (i));
-    persistence.restoreSlots (root);
-    disposeRetiredSlots (false);
-    updateLatency();
-    macroMappings.lookUp();
-    slotNames.apply();
-    // The plug-ins' restored states already show where the macros left them.
-    hostParameters.afterRestore (SessionState::readMacroValues (root, macroValues()), macroDriver);
-
-    // Hotkeys are registered from a posted callback, so the restore never waits for the
-    // hotkey thread.
-    DiagnosticLog::appendEditorTrace ("setState: scheduling deferred restore");
-    juce::MessageManager::callAsync ([this, isAlive = alive] {
-        if (! isAlive->load())
-            return;
-        DiagnosticLog::appendEditorTrace ("setState: deferred restore begin");
-        hotkeys.registerStored();
-    });
 }
 
 //============================================================================== chain
@@ -387,20 +278,28 @@ VintaroAudioProcessor::createPluginInstanceChecked (const juce::PluginDescriptio
 bool VintaroAudioProcessor::addPluginToChain (const juce::PluginDescription& description)
 {
     hostState.markDirty();
-    return assembler.addPluginToChain (description);
+    const int first = chain.size();
+    const bool added = assembler.addPluginToChain (description);
+    edits.added (first);
+    return added;
 }
 
 void VintaroAudioProcessor::appendLoadedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                                                 const juce::PluginDescription& description)
 {
     hostState.markDirty();
+    const int first = chain.size();
     assembler.appendLoadedPlugin (std::move (instance), description);
+    edits.added (first);
 }
 
 VintaroAudioProcessor::ImportResult VintaroAudioProcessor::addPluginsWithStates (const StudioOneChainImport::Chain& imported)
 {
     hostState.markDirty();
-    return assembler.addPluginsWithStates (imported);
+    const int first = chain.size();
+    auto result = assembler.addPluginsWithStates (imported);
+    edits.added (first);
+    return result;
 }
 
 bool VintaroAudioProcessor::addPluginByIdentity (const juce::String& path, int wantedUid, const juce::String& wantedName)
@@ -414,8 +313,9 @@ void VintaroAudioProcessor::removeSlot (int index)
     if (! chain.isValidIndex (index))
         return;
 
+    edits.removing (index);
     hotkeys.unregister (chain.slotAt (index));
-    endLearningFor (index);
+    hostControls.endLearningFor (index);
     auto removed = chain.remove (index);
     // Released and destroyed only once the audio thread can no longer reach it.
     assembler.disposeSlot (removed);
@@ -425,12 +325,14 @@ void VintaroAudioProcessor::removeSlot (int index)
 
 void VintaroAudioProcessor::moveSlot (int from, int to)
 {
+    const auto edit = edits.move (from);
     if (chain.move (from, to))
         hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotEnabled (int index, bool enabled)
 {
+    const auto edit = edits.enabled (index);
     chain.setEnabled (index, enabled);
     updateLatency();
     hostState.markDirty();
@@ -438,55 +340,18 @@ void VintaroAudioProcessor::setSlotEnabled (int index, bool enabled)
 
 void VintaroAudioProcessor::setSlotDisplayName (int index, const juce::String& name)
 {
+    const auto edit = edits.rename (index);
     chain.setDisplayName (index, name);
     hostState.markDirty();
 }
 
 bool VintaroAudioProcessor::setSlotSandboxed (int index, bool sandboxed)
 {
-    if (! chain.isValidIndex (index))
-        return false;
-    auto* current = chain.getInstance (index);
-    // A sandbox still starting for an earlier choice never takes the slot: this one stands.
-    if (current != nullptr || chain.isSandboxed (index) != sandboxed)
-        assembler.cancelLaunch (index);
-    if (current == nullptr)
-    {
-        chain.setSandboxed (index, sandboxed);
+    const auto edit = edits.sandbox (index);
+    const bool switched = assembler.switchSandbox (index, sandboxed, [this, index] { hostControls.endLearningFor (index); });
+    if (switched)
         hostState.markDirty();
-        return true;
-    }
-    if (sandboxed == (dynamic_cast<SandboxedPluginInstance*> (current) != nullptr))
-    {
-        chain.setSandboxed (index, sandboxed);
-        return true;
-    }
-
-    // The new instance starts where the old one is: same plug-in, same state.
-    const auto description = current->getPluginDescription();
-    juce::MemoryBlock state;
-    current->getStateInformation (state);
-    report.pendingNotice.clear();
-    std::shared_ptr<SandboxLaunch> launch;
-    auto instance = assembler.createInstance (description, sandboxed, state, &launch);
-    if (launch != nullptr)
-    {
-        // The plug-in plays on here until its sandbox is ready.
-        const juce::ScopedLock sl (getCallbackLock());
-        chain.slotAt (index).launch = std::move (launch);
-        return true;
-    }
-    if (instance == nullptr)
-        return false;
-    instance->addListener (this);
-
-    endLearningFor (index);
-    ChainSlot old;
-    old.instance = chain.replaceInstance (index, std::move (instance), sandboxed);
-    assembler.disposeSlot (old);
-    updateLatency();
-    hostState.markDirty();
-    return true;
+    return switched;
 }
 
 bool VintaroAudioProcessor::reloadSlot (int index)
@@ -517,18 +382,21 @@ void VintaroAudioProcessor::setAlignLatency (bool shouldAlign)
 //============================================================================== ramps
 void VintaroAudioProcessor::setSlotFadeEnabled (int index, bool on)
 {
+    const auto edit = edits.arm (index);
     chain.setFadeEnabled (index, on);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotFadeInMs (int index, double ms)
 {
+    const auto edit = edits.fadeIn (index);
     chain.setFadeInMs (index, ms);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::setSlotFadeOutMs (int index, double ms)
 {
+    const auto edit = edits.fadeOut (index);
     chain.setFadeOutMs (index, ms);
     hostState.markDirty();
 }
@@ -552,11 +420,14 @@ juce::String VintaroAudioProcessor::getRampPartner (const juce::String& key) con
 
 void VintaroAudioProcessor::setRampBinding (const juce::String& key, const juce::String& partner)
 {
+    const auto before = getRampPartner (key);
     RampBindings::setBinding (key, partner);
+    edits.partnerChanged (key, before, getRampPartner (key));
 }
 
 bool VintaroAudioProcessor::setSlotRampNumber (int index, int number)
 {
+    const auto edit = edits.rampNumber (index);
     if (! chain.setRampNumber (index, number))
         return false;
     hostState.markDirty();
@@ -565,24 +436,28 @@ bool VintaroAudioProcessor::setSlotRampNumber (int index, int number)
 
 bool VintaroAudioProcessor::setSlotStartHotkey (int index, const HotkeyCombo& combo)
 {
+    const auto edit = edits.hotkey (index, true);
     hostState.markDirty();
     return hotkeys.set (index, combo, true);
 }
 
 bool VintaroAudioProcessor::setSlotStopHotkey (int index, const HotkeyCombo& combo)
 {
+    const auto edit = edits.hotkey (index, false);
     hostState.markDirty();
     return hotkeys.set (index, combo, false);
 }
 
 void VintaroAudioProcessor::clearSlotStartHotkey (int index)
 {
+    const auto edit = edits.hotkey (index, true);
     hotkeys.clear (index, true);
     hostState.markDirty();
 }
 
 void VintaroAudioProcessor::clearSlotStopHotkey (int index)
 {
+    const auto edit = edits.hotkey (index, false);
     hotkeys.clear (index, false);
     hostState.markDirty();
 }
@@ -594,45 +469,11 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 //============================================================================== macros and notes
-SessionState::MacroValues VintaroAudioProcessor::macroValues() const
-{
-    SessionState::MacroValues values {};
-    for (int n = 1; n <= HostParameters::numMacros; ++n)
-        values[(size_t) n - 1] = hostParameters.getMacros()[(size_t) n - 1]->get();
-    return values;
-}
-
-bool VintaroAudioProcessor::learnMacro (int index, int macro)
-{
-    auto* instance = chain.getInstance (index);
-    if (instance == nullptr || ! MacroTarget::isMacroNumber (macro))
-        return false;
-    parameterLearn.start (*instance, chain.getUid (index), macro);
-    return true;
-}
-
-int VintaroAudioProcessor::getLearningMacro (int index) const
-{
-    const bool here = chain.isValidIndex (index) && parameterLearn.getSlotUid() == chain.getUid (index)
-                   && parameterLearn.getInstance() == chain.getInstance (index);
-    return here ? parameterLearn.getMacro() : 0;
-}
-
-void VintaroAudioProcessor::endLearningFor (int index)
-{
-    if (! chain.isValidIndex (index))
-        return;
-    if (parameterLearn.getSlotUid() == chain.getUid (index))
-        parameterLearn.cancel();
-    // Else the next note-on would be swallowed for a slot that is gone.
-    if (noteTriggers.getLearningUid() == chain.getUid (index))
-        noteTriggers.cancelLearning();
-}
-
 bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue,
                                                  double maxValue)
 {
-    const bool set = macroMappings.setRange (slotUid, macro, parameterId, minValue, maxValue);
+    const auto edit = edits.macroTargets (slotUid);
+    const bool set = hostControls.getMacroMappings().setRange (slotUid, macro, parameterId, minValue, maxValue);
     if (set)
         hostState.markDirty();
     return set;
@@ -640,24 +481,19 @@ bool VintaroAudioProcessor::setMacroTargetRange (int slotUid, int macro, const j
 
 void VintaroAudioProcessor::removeMacroTarget (int slotUid, int macro, const juce::String& parameterId)
 {
-    macroMappings.remove (slotUid, macro, parameterId);
+    const auto edit = edits.macroTargets (slotUid);
+    hostControls.getMacroMappings().remove (slotUid, macro, parameterId);
     hostState.markDirty();
-}
-
-void VintaroAudioProcessor::learnNote (int index)
-{
-    if (chain.isValidIndex (index))
-        noteTriggers.startLearning (chain.getUid (index));
 }
 
 void VintaroAudioProcessor::clearNoteTrigger (int index)
 {
-    chain.setNoteTrigger (index, {});
-    hostState.markDirty();
+    edits.setNoteTrigger (index, {});
 }
 
 void VintaroAudioProcessor::setNoteMomentary (int index, bool momentary)
 {
+    const auto edit = edits.noteTrigger (index);
     chain.setNoteMomentary (index, momentary);
     hostState.markDirty();
 }

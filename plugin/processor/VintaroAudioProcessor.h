@@ -3,15 +3,12 @@
 #include "AudioRenderer.h"
 #include "ChainModel.h"
 #include "ChainPresets.h"
+#include "HostControls.h"
 #include "HostLatency.h"
-#include "HostParameters.h"
 #include "HostStateExchange.h"
 #include "IdentityResolver.h"
+#include "InstanceState.h"
 #include "LoadReport.h"
-#include "MacroDriver.h"
-#include "MacroMappings.h"
-#include "NoteTriggers.h"
-#include "ParameterLearn.h"
 #include "plugin/hosting/PluginLoader.h"
 #include "plugin/triggers/RampBindings.h"
 #include "RampRouter.h"
@@ -20,6 +17,7 @@
 #include "SlotHotkeys.h"
 #include "SlotNameSync.h"
 #include "SlotSandboxStatus.h"
+#include "UserEdits.h"
 #include "plugin/common/DiagnosticLog.h"
 #include "plugin/discovery/ScanService.h"
 #include "plugin/sandbox/SandboxedPluginInstance.h"
@@ -35,19 +33,22 @@
     | creating an instance and settling its channel layout   | PluginLoader         |
     | picking a saved plug-in among a file's candidates      | IdentityMatcher      |
     | HIT/SCAN/MISS/AMBIG: saved identity to description     | IdentityResolver     |
-    | appending slots, importing, reviving placeholders      | SlotAssembler        |
+    | appending slots, importing, reviving, sandbox switches | SlotAssembler        |
     | processBlock: ramps, mixing, long blocks, play head    | AudioRenderer, SlotMixer |
     | dry paths delayed by each slot's latency               | SlotDelayLine        |
     | the host's bypass, as late as the chain's latency      | HostBypass           |
     | one reading of a plug-in's latency and tail            | PluginTiming (hosting) |
     | each slot's time per block, for the rack's figures     | SlotLoadMeter, CycleClock |
     | the host's "渐变 N" and "宏 N" parameters, ramp numbers  | HostParameters, ChainModel |
+    | host parameters, macros, notes joined to blocks and state | HostControls       |
     | calls into the host only on its UI thread, latency     | HostThread, HostLatency |
     | macros' targets: learnt, edited, looked up, moved      | ParameterLearn, MacroMappings, MacroDriver |
     | MIDI notes that engage ramps                          | NoteTriggers         |
     | ramp commands, partners, the session-wide channel      | RampRouter           |
     | per-slot start/stop hotkeys                            | SlotHotkeys          |
+    | the state's root values around the saved slots         | InstanceState        |
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
+    | undo and redo of the user's chain edits                | EditHistory, UserEdits |
     | host saves/restores from other threads, bounded waits  | HostStateExchange    |
     | chain presets: the chain's state to and from a file    | ChainPresets; ChainPresetFile, ChainPresetLibrary (presets) |
     | known plug-ins, scans, files examined in the worker    | ScanService          |
@@ -252,11 +253,12 @@ public:
     /** Writes the chain, everything of the state but the instance's uid and the floating
         window's look, as a preset file; false when it cannot be written (the file is then
         as it was). */
-    bool saveChainPreset (const juce::File& file);
+    bool saveChainPreset (const juce::File& file) { return chainPresets.save (file); }
     /** Replaces the chain with a preset's (or a saved state's) as a host's restore does, the
-        old chain fading out under the new one while the instance plays; false, with the chain
-        unchanged, when the file holds no chain. The instance keeps its uid and look. */
-    bool loadChainPreset (const juce::File& file);
+        old chain fading out under the new one while the instance plays, as one undoable edit;
+        false, with the chain unchanged, when the file holds no chain. The instance keeps its
+        uid and look. */
+    bool loadChainPreset (const juce::File& file) { return chainPresets.load (file); }
     /** The preset the chain was last loaded from or saved to; empty for none. */
     juce::String getChainPresetName() const { return chainPresets.getName(); }
     /** Whether the chain has changed since (as the state kept for the host shows it). */
@@ -295,7 +297,7 @@ public:
     void setScannerWorkerFile (const juce::File& file) { scans.setWorkerFile (file); }
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
     /** The ramp and macro parameters the host sees. */
-    HostParameters& getHostParameters() { return hostParameters; }
+    HostParameters& getHostParameters() { return hostControls.getHostParameters(); }
     int getSlotRampNumber (int index) const { return chain.getRampNumber (index); }
     int findSlotByRampNumber (int number) const { return chain.findSlotByRampNumber (number); }
     bool setSlotRampNumber (int index, int number);
@@ -303,24 +305,42 @@ public:
     //============================================================================== macros and notes (message thread)
     /** The next parameter the user touches in the slot's plug-in becomes a target of the macro
         (1..16) over its full range; false for a slot without a plug-in. */
-    bool learnMacro (int index, int macro);
-    void cancelMacroLearn() { parameterLearn.cancel(); }
+    bool learnMacro (int index, int macro) { return hostControls.learnMacro (index, macro); }
+    void cancelMacroLearn() { hostControls.cancelMacroLearn(); }
     /** The macro the slot is learning for, or 0. */
-    int getLearningMacro (int index) const;
-    MacroMappings& getMacroMappings() { return macroMappings; }
+    int getLearningMacro (int index) const { return hostControls.getLearningMacro (index); }
+    MacroMappings& getMacroMappings() { return hostControls.getMacroMappings(); }
     /** The panel's edits of a target (kept in the state). */
     bool setMacroTargetRange (int slotUid, int macro, const juce::String& parameterId, double minValue, double maxValue);
     void removeMacroTarget (int slotUid, int macro, const juce::String& parameterId);
     /** The next note-on in the host's MIDI becomes the slot's ramp trigger. */
-    void learnNote (int index);
-    void cancelNoteLearn() { noteTriggers.cancelLearning(); }
-    bool isLearningNote (int index) const { return chain.isValidIndex (index) && noteTriggers.getLearningUid() == chain.getUid (index); }
+    void learnNote (int index) { hostControls.learnNote (index); }
+    void cancelNoteLearn() { hostControls.cancelNoteLearn(); }
+    bool isLearningNote (int index) const { return hostControls.isLearningNote (index); }
     NoteTrigger getNoteTrigger (int index) const { return chain.getNoteTrigger (index); }
     void clearNoteTrigger (int index);
     void setNoteMomentary (int index, bool momentary);
 
+    //============================================================================== undo (message thread)
+    /** Undoes or redoes the user's last edit of the chain; false when there is none. */
+    bool undoEdit() { return history.undo(); }
+    bool redoEdit() { return history.redo(); }
+    /** Also for edits made elsewhere (EditHistory::record); a host's restore clears it. */
+    EditHistory& getEditHistory() { return history; }
+    /** The instance's whole state as session-state bytes, for recordChainChange. */
+    juce::MemoryBlock saveChainState() { return edits.saveChainState(); }
+    /** An edit that replaced the whole chain (a preset load, say): undo and redo put back the
+        state before or after it, as a host's restore would, without clearing the history. */
+    void recordChainChange (const juce::String& name, const juce::MemoryBlock& before, const juce::MemoryBlock& after)
+    {
+        edits.chainChange (name, before, after);
+    }
+
 private:
     const Session session; // before the collaborators that read it
+    /** Read by posted callbacks that refer to this processor; false from the destructor on;
+        before the collaborators whose posted callbacks hold it. */
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     juce::AudioPluginFormatManager formatManager;
     std::atomic<bool> monoProcessing { false };
     LoadReport report;
@@ -336,38 +356,23 @@ private:
     SlotSandboxStatus sandboxStatus { chain };
     SessionPersistence persistence { chain, assembler, resolver, hotkeys, report };
     HostStateExchange hostState;
-    HostParameters hostParameters;
-    MacroDriver macroDriver { hostParameters.getMacros() };
+    HostControls hostControls;
+    InstanceState instanceState;
     HostLatency hostLatency { *this };
-    MacroMappings macroMappings { chain };
-    ParameterLearn parameterLearn;
-    NoteTriggers noteTriggers;
-    ChainPresets chainPresets;
-    /** Read by posted callbacks that refer to this processor; false from the destructor on. */
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    EditHistory history { chain };
+    UserEdits edits;
+    ChainPresets chainPresets { instanceState, edits, hostState };
     int timerTicks = 0;
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };
     juce::File sandboxProgram;
-    int publishedInstUid = 0;
-    bool lastSaveRefused = false; // message thread
 
     /** Audio thread: one host block, bypassed by the host or not. */
     void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     PluginLoader::Settings loadSettings() const;
-    /** False (and the user told, once until a save succeeds again) when the state is over
-        SessionState::maxSavedStateBytes. */
-    bool saveState (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
-    std::unique_ptr<juce::XmlElement> makeState (SessionPersistence::PluginStates states);
-    void restoreState (const juce::XmlElement& root);
     void traceFirstBlock();
     /** Releases the slots a restore replaced once no block reaches them (everything: now). */
     void disposeRetiredSlots (bool everything);
-    /** The floating window's buttons show the ramp numbers of this process's instances. */
-    void publishRampNumbers();
-    /** Before the slot's instance goes or changes: a learn waiting on it ends. */
-    void endLearningFor (int index);
-    SessionState::MacroValues macroValues() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintaroAudioProcessor)
 };

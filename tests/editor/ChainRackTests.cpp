@@ -772,3 +772,38 @@ TEST_F (ChainRackTest, PlaceholderTextsStayClearOfTheNameAndTheRampButtonAndLive
         EXPECT_EQ (PixelChecks::isBluish (square), c.switchable) << square.toDisplayString (true);
     }
 }
+
+TEST_F (ChainRackTest, CtrlZUndoesTheLastEditAndTheHeadersMenuRedoesIt)
+{
+    SKIP_WITHOUT_DESKTOP();
+    addMarkers (2);
+    session->open();
+    row (1).startRenaming();
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
+    DesktopInput::typeText ("Lead");
+    KeyboardInput::press ("Return");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+
+    // The keys work wherever the focus is in the editor: here, the editor itself.
+    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+    ASSERT_TRUE (EditorSession::awaitKeyboardFocus (editor()));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+z"));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).getNameLabel().getText() == "B"; }));
+    EXPECT_EQ (processor().getSlotDisplayName (1), "B");
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+shift+z"));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+    ASSERT_TRUE (KeyboardInput::press ("ctrl+z"));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "B"; }));
+
+    // The menu at the header's right end: "撤销 …" with nothing more to undo but the markers'
+    // own names, and "重做 重命名".
+    EXPECT_GT (editor().getHistoryButton().getX(), editor().getHeaderArea().getCentreX());
+    session->click (editor().getHistoryButton());
+    const auto items = EditorSession::openMenuItems ("history-menu");
+    ASSERT_EQ (items.size(), 2);
+    EditorSession::chooseMenuItem (*items[1]);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+    EXPECT_EQ (row (1).getNameLabel().getText(), "Lead");
+    EXPECT_FALSE (processor().getEditHistory().canRedo());
+    EXPECT_EQ (processor().getEditHistory().getUndoName(), str (UiText::editRename));
+}

@@ -245,3 +245,28 @@ TEST_F (ChainPresetsTest, ALoadWhileTheAudioRunsCrossfadesWithinTheTwoChainsAndN
     EXPECT_EQ (processor->getChainPresetName(), "B");
     processor->releaseResources();
 }
+
+TEST_F (ChainPresetsTest, ALoadIsOneEditThatUndoesToTheChainBeforeIt)
+{
+    auto processor = makeTestProcessor();
+    addGain (*processor, 0.5f, "before");
+    const auto before = chainOf (*processor);
+    const auto file = folder.getChildFile ("Two.vintarochain");
+    {
+        auto maker = makeTestProcessor();
+        addGain (*maker, 0.8f, "one");
+        addGain (*maker, 0.2f, "two");
+        ASSERT_TRUE (maker->saveChainPreset (file));
+    }
+    const int steps = processor->getEditHistory().getNumUndoSteps();
+    ASSERT_TRUE (processor->loadChainPreset (file));
+    const auto loaded = chainOf (*processor);
+    EXPECT_EQ (processor->getEditHistory().getNumUndoSteps(), steps + 1);
+
+    ASSERT_TRUE (processor->undoEdit());
+    EXPECT_EQ (chainOf (*processor), before);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->isChainPresetModified(); }, 5000));
+    ASSERT_TRUE (processor->redoEdit());
+    EXPECT_EQ (chainOf (*processor), loaded);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isChainPresetModified(); }, 5000));
+}

@@ -1,0 +1,184 @@
+// Undo and redo of the user's chain edits at the processor: every kind of edit goes back to
+// the saved state it started from and forward to the one it made, a removed plug-in comes
+// back with its state, drags merge, the history is deep, and a host's restore ends it.
+#include "support/StateHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace edit_history_tests
+{
+/** Two gain slots; the first armed (ramp number 1) with its gain moved off the default. */
+std::unique_ptr<VintaroAudioProcessor> makeChain()
+{
+    auto p = makeTestProcessor();
+    p->prepareToPlay (48000.0, 256);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    p->setSlotFadeEnabled (0, true);
+    setPluginParameter (*p->getSlotInstance (0), 0, 0.7f);
+    return p;
+}
+
+/** The chain again, restored with note 60 as the slot's trigger (a restore, so no step). */
+void giveNote (VintaroAudioProcessor& p, int index)
+{
+    auto state = savedState (p);
+    state->getChildElement (index)->setAttribute ("noteTrigger", 60);
+    restoreXml (p, state->toString());
+    ASSERT_TRUE (p.getNoteTrigger (index).isSet());
+}
+
+juce::String stateText (VintaroAudioProcessor& p)
+{
+    return savedState (p)->toString();
+}
+
+const HotkeyCombo rareCombo { 'K', true, true, true }; // a key no desktop holds
+} // namespace edit_history_tests
+
+using namespace edit_history_tests;
+
+TEST (EditHistory, EachKindOfEditUndoesToTheStateBeforeItAndRedoesToTheStateAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VintaroAudioProcessor&)> setUp, edit;
+    };
+    const auto nothing = [] (VintaroAudioProcessor&) {};
+    const Case cases[] = {
+        { "add", nothing, [] (auto& p) { ASSERT_TRUE (p.addPluginToChain (TestPlugins::describe ("VintaroTestGain"))); } },
+        { "remove", nothing, [] (auto& p) { p.removeSlot (0); } },
+        { "move", nothing, [] (auto& p) { p.moveSlot (0, 1); } },
+        { "rename", nothing, [] (auto& p) { p.setSlotDisplayName (1, "Lead"); } },
+        { "switch off", nothing, [] (auto& p) { p.setSlotEnabled (0, false); } },
+        { "arm", nothing, [] (auto& p) { p.setSlotFadeEnabled (1, true); } },
+        { "disarm", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotFadeEnabled (0, false); } },
+        { "fade in", nothing, [] (auto& p) { p.setSlotFadeInMs (0, 1234.0); } },
+        { "fade out", nothing, [] (auto& p) { p.setSlotFadeOutMs (1, 321.0); } },
+        { "ramp number", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotRampNumber (1, 1); } },
+        { "start hotkey", nothing, [] (auto& p) { p.setSlotStartHotkey (0, rareCombo); } },
+        { "stop hotkey cleared", [] (auto& p) { p.setSlotStopHotkey (1, rareCombo); }, [] (auto& p) { p.clearSlotStopHotkey (1); } },
+        { "sandbox", nothing, [] (auto& p) { ASSERT_TRUE (p.setSlotSandboxed (1, true)) << p.getLastLoadError(); } },
+        { "macro range", [] (auto& p) { p.getMacroMappings().add (p.getSlotUid (0), 2, "0"); },
+          [] (auto& p) { p.setMacroTargetRange (p.getSlotUid (0), 2, "0", 0.25, 0.75); } },
+        { "macro target removed", [] (auto& p) { p.getMacroMappings().add (p.getSlotUid (1), 3, "0"); },
+          [] (auto& p) { p.removeMacroTarget (p.getSlotUid (1), 3, "0"); } },
+        { "note held", [] (auto& p) { giveNote (p, 0); }, [] (auto& p) { p.setNoteMomentary (0, true); } },
+        { "note cleared", [] (auto& p) { giveNote (p, 1); }, [] (auto& p) { p.clearNoteTrigger (1); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeChain();
+        c.setUp (*p);
+        const auto before = stateText (*p);
+        const int steps = p->getEditHistory().getNumUndoSteps();
+        c.edit (*p);
+        const auto after = stateText (*p);
+        ASSERT_NE (after, before);
+        EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps + 1);
+
+        ASSERT_TRUE (p->undoEdit());
+        EXPECT_EQ (stateText (*p), before);
+        ASSERT_TRUE (p->redoEdit());
+        EXPECT_EQ (stateText (*p), after);
+        EXPECT_FALSE (p->getEditHistory().canRedo());
+    }
+}
+
+TEST (EditHistory, ARemovedPluginComesBackWithItsStateUidAndPlace)
+{
+    auto p = makeChain();
+    const int uid = p->getSlotUid (0);
+    p->removeSlot (0);
+    ASSERT_EQ (p->getNumSlots(), 1);
+
+    ASSERT_TRUE (p->undoEdit());
+    ASSERT_EQ (p->getNumSlots(), 2);
+    EXPECT_EQ (p->getSlotUid (0), uid);
+    EXPECT_EQ (p->getSlotRampNumber (0), 1);
+    ASSERT_NE (p->getSlotInstance (0), nullptr);
+    EXPECT_NEAR (p->getSlotInstance (0)->getParameters()[0]->getValue(), 0.7f, 1.0e-4f);
+    // The slot plays again: an armed slot waits fully dry, the second slot is the fixture's gain.
+    EXPECT_FALSE (p->isSlotMissing (0));
+
+    // Redone and undone again, it is still the same plug-in with the same state.
+    ASSERT_TRUE (p->redoEdit());
+    EXPECT_EQ (p->findSlotByUid (uid), -1);
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_NEAR (p->getSlotInstance (0)->getParameters()[0]->getValue(), 0.7f, 1.0e-4f);
+}
+
+TEST (EditHistory, TheRampPartnerAndAWholeChainStepGoBackAndForth)
+{
+    auto p = makeChain();
+    const auto key = p->getSlotKey (0), partner = p->getSlotKey (1);
+    p->setRampBinding (key, {});
+    p->setRampBinding (key, partner);
+    ASSERT_EQ (p->getRampPartner (key), partner);
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (p->getRampPartner (key), juce::String());
+    ASSERT_TRUE (p->redoEdit());
+    EXPECT_EQ (p->getRampPartner (key), partner);
+    p->setRampBinding (key, {});
+
+    // A chain replaced whole (a preset, say) is one step back to the chain before it.
+    const auto beforeBytes = p->saveChainState();
+    const auto before = stateText (*p);
+    restoreXml (*p, "<VintaroState/>");
+    const auto afterBytes = p->saveChainState();
+    const auto after = stateText (*p);
+    p->recordChainChange ("preset", beforeBytes, afterBytes);
+    EXPECT_EQ (p->getEditHistory().getUndoName(), "preset");
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (stateText (*p), before);
+    EXPECT_NEAR (p->getSlotInstance (0)->getParameters()[0]->getValue(), 0.7f, 1.0e-4f);
+    ASSERT_TRUE (p->redoEdit());
+    EXPECT_EQ (stateText (*p), after);
+    EXPECT_EQ (p->getNumSlots(), 0);
+}
+
+TEST (EditHistory, ADragIsOneStepAndTheHistoryKeepsMoreThanAHundredSteps)
+{
+    auto p = makeChain();
+    const double start = p->getSlotFadeInMs (0);
+    const int steps = p->getEditHistory().getNumUndoSteps();
+    for (double ms = 100.0; ms <= 2000.0; ms += 100.0)
+        p->setSlotFadeInMs (0, ms);
+    EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps + 1);
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (p->getSlotFadeInMs (0), start);
+    ASSERT_TRUE (p->redoEdit());
+    EXPECT_EQ (p->getSlotFadeInMs (0), 2000.0);
+
+    const auto original = p->getSlotDisplayName (1);
+    for (int n = 1; n <= 150; ++n)
+        p->setSlotDisplayName (1, "Name " + juce::String (n));
+    for (int n = 149; n >= 1; --n)
+    {
+        ASSERT_TRUE (p->undoEdit());
+        ASSERT_EQ (p->getSlotDisplayName (1), "Name " + juce::String (n));
+    }
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (p->getSlotDisplayName (1), original);
+
+    // A new edit after undoing drops what could have been redone.
+    p->setSlotEnabled (1, false);
+    EXPECT_FALSE (p->getEditHistory().canRedo());
+}
+
+TEST (EditHistory, AHostsRestoreIsNoEditAndClearsTheHistory)
+{
+    auto p = makeChain();
+    const auto saved = stateText (*p);
+    p->setSlotDisplayName (0, "Before the restore");
+    ASSERT_TRUE (p->getEditHistory().canUndo());
+
+    restoreXml (*p, saved);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p->getSlotDisplayName (0) != "Before the restore"; }));
+    EXPECT_FALSE (p->getEditHistory().canUndo());
+    EXPECT_FALSE (p->undoEdit());
+    EXPECT_EQ (p->getNumSlots(), 2);
+}
