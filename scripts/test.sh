@@ -49,11 +49,12 @@ linux_tests() {
   (
     cd "$build"
     # Tests that need a display get a private X server with a window manager; the screen is
-    # large enough for the editor at twice its size.
+    # large enough for the editor at twice its size. The tests beside them get one of their own.
     if [ -z "${DISPLAY:-}" ]; then
-      xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" "$@"
+      xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" \
+        bash "$root/scripts/side-display.sh" bash "$root/scripts/ctest-run.sh" "$@"
     else
-      bash "$root/scripts/desktop-session.sh" bash "$root/scripts/ctest-run.sh" "$@"
+      bash "$root/scripts/desktop-session.sh" bash "$root/scripts/side-display.sh" bash "$root/scripts/ctest-run.sh" "$@"
     fi
   ) || rc=$?
   bash "$root/scripts/sound-server.sh" stop "$sound"

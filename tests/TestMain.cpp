@@ -55,6 +55,11 @@ int main (int argc, char** argv)
     TestSystem::unsetVariable ("XDG_CONFIG_HOME");
     // VST 2 plug-ins installed on the machine stay out of the tests' scans.
     TestSystem::setVariable ("VST_PATH", home.getChildFile (".vst").getFullPathName());
+    // A test that does not drive the desktop keeps its windows off it, where another test
+    // clicks and types (scripts/side-display.sh).
+    const auto sideDisplay = juce::SystemStats::getEnvironmentVariable ("VINTARO_SIDE_DISPLAY", {});
+    if (sideDisplay.isNotEmpty() && juce::SystemStats::getEnvironmentVariable ("VINTARO_DESKTOP_TEST", {}).isEmpty())
+        TestSystem::setVariable ("DISPLAY", sideDisplay);
     // Shared memory private to this test process and the helper processes it starts.
     TestSystem::setVariable ("VINTARO_SESSION_SCOPE", "test" + juce::String (TestSystem::processId()));
 

@@ -53,6 +53,16 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
+    /** An application-data folder whose list of scan folders the user has emptied: a scan
+        sees the folders it is given, not the plug-ins this machine has installed. */
+    juce::File scanAppData()
+    {
+        auto appdata = folder.getChildFile ("appdata");
+        appdata.createDirectory();
+        appdata.getChildFile ("ScanPaths.txt").replaceWithText ({});
+        return appdata;
+    }
+
     /** The state the plug-in saves of the chain that build makes from these fixtures (all
         known here), as a file. */
     juce::File chainState (const juce::String& name, const std::function<void (VintaroAudioProcessor&)>& build)
@@ -633,7 +643,7 @@ TEST_F (VintaroCliTest, ScanFindsTheFixturesBlacklistsTheHangAndListsWhatItFound
     plugins.createDirectory();
     for (auto* name : { "VintaroTestGain", "VintaroTestCrash", "VintaroTestHang" })
         TestPlugins::installCopy (name, plugins, name);
-    const auto appdata = folder.getChildFile ("appdata");
+    const auto appdata = scanAppData();
 
     // Only the hang is to be skipped, before the worker's own timeout (eight seconds) counts it
     // as failed: a worker that starts, loads and crashes takes seconds on a loaded two-core
@@ -661,7 +671,7 @@ TEST_F (VintaroCliTest, ScanTakesSeveralFoldersAfterOnePathsOption)
     second.createDirectory();
     TestPlugins::installCopy ("VintaroTestGain", first, "VintaroTestGain");
     TestPlugins::installCopy ("VintaroTestMono", second, "VintaroTestMono");
-    const auto appdata = folder.getChildFile ("appdata");
+    const auto appdata = scanAppData();
 
     // The list ends at the next option, which is read as usual.
     const auto scanned = runCli ({ "--appdata", appdata.getFullPathName(), "scan", "--paths", first.getFullPathName(),
@@ -692,7 +702,7 @@ TEST_F (VintaroCliTest, CtrlCStopsAScanAndKeepsWhatItFound)
     plugins.createDirectory();
     TestPlugins::installCopy ("VintaroTestGain", plugins, "VintaroTestGain");
     TestPlugins::installCopy ("VintaroTestHang", plugins, "VintaroTestHang");
-    const auto appdata = folder.getChildFile ("appdata");
+    const auto appdata = scanAppData();
 
     int out[2];
     ASSERT_EQ (pipe (out), 0);

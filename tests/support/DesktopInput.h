@@ -27,6 +27,8 @@ juce::Point<int> windowOrigin (void* nativeHandle);
 juce::Rectangle<int> windowBounds (void* nativeHandle);
 /** Whether the pointer is over the window itself (not over another window in front of it). */
 bool isPointerOver (void* nativeHandle);
+/** The title of the window under the pointer, of any program (for messages). */
+juce::String titleUnderPointer();
 /** Visible windows of any program on the desktop whose title is exactly `title`. */
 int countWindowsTitled (const juce::String& title);
 /** A window's own pixels in an area of it (physical pixels from its top-left corner):

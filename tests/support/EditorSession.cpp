@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 EditorSession::EditorSession() : owner (std::make_unique<VintaroAudioProcessor>())
 {
     owner->setScannerWorkerFile (TestPlugins::bundledWorker());
@@ -112,7 +114,7 @@ juce::Point<int> EditorSession::aimAt (juce::Component& c, juce::Point<int> loca
     juce::Component::SafePointer<juce::Component> target (&c);
     auto point = physicalScreenPoint (c, local);
     const auto end = juce::Time::getMillisecondCounter() + 4000;
-    for (int tries = 0; juce::Time::getMillisecondCounter() < end; ++tries)
+    for (int tries = 0;; ++tries)
     {
         auto* peer = target != nullptr ? target->getPeer() : nullptr;
         if (peer == nullptr)
@@ -121,6 +123,16 @@ juce::Point<int> EditorSession::aimAt (juce::Component& c, juce::Point<int> loca
         DesktopInput::moveTo (point);
         if (isAimedAt (*peer))
             break;
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            // Said, so that a click that does nothing is explained.
+            std::cerr << "aimAt: the pointer at " << point.toString() << " is not on the window 0x"
+                      << juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle()) << " "
+                      << (DesktopInput::isPointerOver (peer->getNativeHandle()) ? "" : "(" + DesktopInput::titleUnderPointer() + " is in front) ")
+                      << "or the window system has it at " << DesktopInput::windowBounds (peer->getNativeHandle()).toString()
+                      << " and the framework at " << peer->getBounds().toString() << std::endl;
+            break;
+        }
         if (tries == 25 && ! isMenuWindow (*peer))
             peer->toFront (false); // something else is in front of it
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

@@ -280,6 +280,41 @@ bool isPointerOver (void* nativeHandle)
     return false;
 }
 
+namespace
+{
+juce::String titleOf (Display* display, ::Window window)
+{
+    char* name = nullptr;
+    juce::String title;
+    if (XFetchName (display, window, &name) && name != nullptr)
+        title = juce::String::fromUTF8 (name);
+    if (name != nullptr)
+        XFree (name);
+    return title;
+}
+} // namespace
+
+juce::String titleUnderPointer()
+{
+    Connection c;
+    if (c.display == nullptr)
+        return {};
+    X11ErrorTrap trap (c.display);
+    juce::String path;
+    ::Window at = DefaultRootWindow (c.display);
+    for (int depth = 0; depth < 4; ++depth)
+    {
+        ::Window root = None, child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (! XQueryPointer (c.display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
+            break;
+        at = child;
+        path << "/0x" << juce::String::toHexString ((juce::pointer_sized_int) child) << " \"" << titleOf (c.display, child) << "\"";
+    }
+    return path;
+}
+
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
 {
     Connection c;

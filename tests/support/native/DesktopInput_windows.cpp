@@ -138,6 +138,16 @@ juce::Rectangle<int> windowBounds (void* nativeHandle)
     return { origin.x, origin.y, (int) (client.right - client.left), (int) (client.bottom - client.top) };
 }
 
+juce::String titleUnderPointer()
+{
+    POINT at {};
+    wchar_t text[512] {};
+    if (GetCursorPos (&at))
+        if (const HWND under = WindowFromPoint (at); under != nullptr)
+            GetWindowTextW (GetAncestor (under, GA_ROOT), text, 511);
+    return juce::String (text);
+}
+
 bool isPointerOver (void* nativeHandle)
 {
     POINT at {};
