@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, ASan and UBSan and runs each: the session-state
 # restore, the Studio One archive reader, the strict XML parser on its own, the
-# command-line program's reading of state files, the recorder's settings and repair, and what
-# the host reads from a sandbox process.
+# command-line program's reading of state files, the recorder's settings and repair, what
+# the host reads from a sandbox process, and chain preset files.
 # Usage: scripts/fuzz.sh [seconds per target]   (default 300)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +21,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DVINTARO_SANITIZERS=address,undefined
 fi
 cmake --build "$build" --target vintaro_fuzz_set_state vintaro_fuzz_parse_file vintaro_fuzz_strict_xml vintaro_fuzz_state_file \
-  vintaro_fuzz_recorder_files vintaro_fuzz_sandbox_answers
+  vintaro_fuzz_recorder_files vintaro_fuzz_sandbox_answers vintaro_fuzz_chain_preset
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=0
@@ -45,4 +45,5 @@ run vintaro_fuzz_strict_xml '*.xml' 262144
 run vintaro_fuzz_state_file '*' 262144
 run vintaro_fuzz_recorder_files 'recorder-*' 65536
 run vintaro_fuzz_sandbox_answers 'sandbox-*' 65536
+run vintaro_fuzz_chain_preset 'preset-*' 262144
 exit $status

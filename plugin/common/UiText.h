@@ -144,6 +144,7 @@ inline constexpr const char* editSandbox = u8"独立进程";
 inline constexpr const char* editRampNumber = u8"渐变编号";
 inline constexpr const char* editMacroTargets = u8"宏目标";
 inline constexpr const char* editNoteTrigger = u8"音符触发";
+inline constexpr const char* editLoadPreset = u8"载入链预设";
 
 //============================================================================== editor messages
 inline constexpr const char* loadFailedTitle = u8"插件加载失败";
@@ -216,6 +217,31 @@ inline constexpr const char* priorityNormal = u8"普通（不置顶）";
 inline constexpr const char* priorityHideFullscreen = u8"全屏时自动隐藏";
 inline constexpr const char* bindTip =
     u8"绑定：点这一枚进入选取态，再点另一枚渐变即成对——成对后悬浮窗上两枚合成一枚按钮，一起启用一起关闭。已绑定的行显示伙伴名字，再点一下解绑";
+
+//============================================================================== chain presets
+inline constexpr const char* presetButton = u8"链预设";
+inline constexpr const char* presetButtonTip =
+    u8"链预设：把整条链（插件、各自状态、开关、渐变与快捷键设置）存成预设文件，或载入一个预设替换当前链；也可以把预设文件拖进窗口载入";
+inline constexpr const char* presetNone = u8"（还没有预设）";
+inline constexpr const char* presetSave = u8"保存当前链…";
+inline constexpr const char* presetSaveAs = u8"另存为文件…";
+inline constexpr const char* presetLoadFile = u8"从文件载入…";
+inline constexpr const char* presetOpenFolder = u8"打开预设文件夹";
+inline constexpr const char* presetChooseSave = u8"把当前链另存为预设文件";
+inline constexpr const char* presetChooseLoad = u8"选择要载入的链预设";
+inline constexpr const char* presetNameTitle = u8"保存当前链";
+inline constexpr const char* presetNamePrompt = u8"预设名称：";
+inline constexpr const char* presetSaveButton = u8"保存";
+inline constexpr const char* presetReplaceButton = u8"替换";
+inline constexpr const char* presetCancelButton = u8"取消";
+inline constexpr const char* presetReplaceHead = u8"已经有一个叫「";
+inline constexpr const char* presetReplaceTail = u8"」的预设了，要用当前链替换它吗？";
+inline constexpr const char* presetLoadFailedTitle = u8"无法载入链预设";
+inline constexpr const char* presetLoadFailed =
+    u8"这个文件读不出链预设（文件损坏、不完整，或者不是 Vintaro 的链预设），当前链保持原样没有改动：\n";
+inline constexpr const char* presetSaveFailedTitle = u8"无法保存链预设";
+inline constexpr const char* presetSaveFailed = u8"预设文件没能写入（目录不可写或磁盘已满），原有文件保持不变：\n";
+
 // Scenes
 inline constexpr const char* sceneHead = u8"场景 ";
 inline constexpr const char* sceneParameter = u8"场景";

@@ -99,6 +99,8 @@ VintaroAudioProcessorEditor::VintaroAudioProcessorEditor (VintaroAudioProcessor&
     addAndMakeVisible (rackView);
     rackView.getVerticalScrollBar().setLookAndFeel (&customLookAndFeel);
     setUpHistoryButton();
+    addAndMakeVisible (presetControl);
+    presetControl.onNotice = [this] (const juce::String& title, const juce::String& text) { showNotice (title, text); };
     sceneStrip = std::make_unique<SceneStrip> (processor.getScenes());
     sceneStrip->setLookAndFeel (&customLookAndFeel);
     addAndMakeVisible (*sceneStrip);
@@ -208,6 +210,17 @@ VintaroAudioProcessorEditor::~VintaroAudioProcessorEditor()
 }
 
 //============================================================================== layout
+void VintaroAudioProcessorEditor::layoutHeader()
+{
+    // The left part of the header: after the icon, clear of the title's underline (200 px
+    // wide around the centre).
+    constexpr int presetHeight = 24, gapAfterIcon = 6, titleHalfWidth = 100, gapBeforeTitle = 8;
+    const int left = headerArea.getX() + headerArea.getHeight() + 6 + gapAfterIcon;
+    const int right = headerArea.getCentreX() - titleHalfWidth - gapBeforeTitle;
+    presetControl.setBounds (juce::Rectangle<int> (left, headerArea.getY(), juce::jmax (0, right - left), headerArea.getHeight())
+                                 .withSizeKeepingCentre (juce::jmax (0, right - left), juce::jmin (presetHeight, headerArea.getHeight())));
+}
+
 void VintaroAudioProcessorEditor::resized()
 {
     auto whole = getLocalBounds();
@@ -217,6 +230,7 @@ void VintaroAudioProcessorEditor::resized()
     headerArea = area.removeFromTop (28);
     historyButton.setBounds (headerArea.withLeft (headerArea.getRight() - historyButtonSize).withSizeKeepingCentre (historyButtonSize, historyButtonSize));
     area.removeFromTop (6);
+    layoutHeader();
 
     auto band = area.removeFromTop (rackHeight);
     rackArea = band.withWidth (juce::jmin (216, band.getWidth()));
@@ -517,6 +531,7 @@ void VintaroAudioProcessorEditor::timerCallback()
     }
     if (processor.getChainGeneration() != lastChainGeneration)
         rebuildChainRack();
+    presetControl.refresh();
     if (noticeDialog == nullptr && ! processor.getMissingReport().isEmpty())
         showMissingReport();
     // A save refused for its size happens whenever the host asks, not after anything done here.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainPresetControl.h"
 #include "ChainRackView.h"
 #include "ChainSlotRowComponent.h"
 #include "CustomLookAndFeel.h"
@@ -32,12 +33,13 @@ class VintaroAudioProcessor;
     - VintaroAudioProcessorEditorPicker.cpp: the picker, its panel and "browse";
     - VintaroAudioProcessorEditorRack.cpp: the rack rows and the plug-ins' editor windows;
     - VintaroAudioProcessorEditorRamp.cpp: the ramp card and its hotkeys;
-    - VintaroAudioProcessorEditorMessages.cpp: notices, load results and the chain import;
+    - VintaroAudioProcessorEditorMessages.cpp: notices, load results, the chain import and dropped presets;
     - VintaroAudioProcessorEditorHistory.cpp: undo and redo (keys and the header's menu). */
 class VintaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Button::Listener,
                                     public juce::ComboBox::Listener,
                                     public juce::Slider::Listener,
+                                    public juce::FileDragAndDropTarget,
                                     public juce::Timer
 {
 public:
@@ -66,6 +68,9 @@ public:
     void timerCallback() override;
     /** Ctrl+Z undoes the last edit of the chain, Ctrl+Shift+Z and Ctrl+Y redo it. */
     bool keyPressed (const juce::KeyPress&) override;
+    /** A chain preset dropped onto the editor is loaded. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //============================================================================== operations
     void updatePluginList();
@@ -110,6 +115,7 @@ public:
     void openMacroPanel (int macro);
     PluginWindowContent* getPluginWindowContent() const { return editorWindowContent.get(); }
     CustomLookAndFeel& getCustomLookAndFeel() { return customLookAndFeel; }
+    ChainPresetControl& getPresetControl() { return presetControl; }
     juce::Rectangle<int> getRackArea() const { return rackArea; }
     ChainRackView& getRackView() { return rackView; }
     juce::Rectangle<int> getPickerCardArea() const { return pickerCardArea; }
@@ -184,6 +190,7 @@ private:
     bool learnHintShown = false;
     int pendingEditorSlot = -1, pendingEditorTicks = 0;
     CustomLookAndFeel customLookAndFeel;
+    ChainPresetControl presetControl { processor, customLookAndFeel }; // after the look it uses
     juce::Label statusLabel;
     int lastScanFinishedCount = 0;
     bool wasScanning = false;
@@ -213,6 +220,7 @@ private:
     void applyHistoryStep (bool redo);
     void attachLabel (juce::Label&, const char* text, juce::Component& owner);
 
+    void layoutHeader();
     void layoutPickerCard (juce::Rectangle<int> inner);
     int layoutRampCard (juce::Rectangle<int> inner);
     void positionPluginTree();

@@ -3,6 +3,7 @@
 #include "VintaroAudioProcessorEditor.h"
 
 #include "plugin/common/UiText.h"
+#include "plugin/presets/ChainPresetFile.h"
 #include "plugin/processor/VintaroAudioProcessor.h"
 
 using UiText::str;
@@ -98,6 +99,18 @@ void VintaroAudioProcessorEditor::showMissingReport()
     processor.clearMissingReport();
     showNotice (str (UiText::missingTitle), str (UiText::missingHead) + juce::String (names.size()) + str (UiText::missingCount)
                                                 + names.joinIntoString ("\n") + str (UiText::missingExplanation));
+}
+
+//============================================================================== dropped presets
+bool VintaroAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && ChainPresetFile::isPresetFile (juce::File (files[0]));
+}
+
+void VintaroAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (isInterestedInFileDrag (files))
+        presetControl.loadFile (juce::File (files[0]));
 }
 
 //============================================================================== Studio One import

@@ -4,20 +4,25 @@
 #include "plugin/common/UiText.h"
 #include "plugin/floating/RecorderDisplaySettings.h"
 
+std::unique_ptr<juce::XmlElement> InstanceState::make (SessionPersistence::PluginStates states)
+{
+    auto root = std::make_unique<juce::XmlElement> (SessionState::rootTag);
+    root->setAttribute ("monoProcessing", ctx.monoProcessing.load() ? 1 : 0);
+    root->setAttribute ("alignLatency", ctx.renderer.isAligningLatency() ? 1 : 0);
+    SessionState::writeDisplayValues (*root, RecorderDisplaySettings::get().getValues());
+    root->setAttribute ("instUid", ctx.chain.getInstUid());
+    SessionState::writeMacroValues (*root, ctx.controls.macroValues());
+    ctx.persistence.saveSlots (*root, states);
+    ctx.controls.getScenes().save (*root);
+    return root;
+}
+
 bool InstanceState::save (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind)
 {
     using Kind = HostStateExchange::SaveKind;
     using States = SessionPersistence::PluginStates;
-    const auto states = kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged;
-    juce::XmlElement root (SessionState::rootTag);
-    root.setAttribute ("monoProcessing", ctx.monoProcessing.load() ? 1 : 0);
-    root.setAttribute ("alignLatency", ctx.renderer.isAligningLatency() ? 1 : 0);
-    SessionState::writeDisplayValues (root, RecorderDisplaySettings::get().getValues());
-    root.setAttribute ("instUid", ctx.chain.getInstUid());
-    SessionState::writeMacroValues (root, ctx.controls.macroValues());
-    ctx.persistence.saveSlots (root, states);
-    ctx.controls.getScenes().save (root);
-    juce::AudioProcessor::copyXmlToBinary (root, destination);
+    const auto root = make (kind == Kind::full ? States::fresh : kind == Kind::ownFields ? States::reuse : States::reuseUnchanged);
+    juce::AudioProcessor::copyXmlToBinary (*root, destination);
 
     const bool refused = destination.getSize() > SessionState::maxSavedStateBytes;
     if (refused)
@@ -25,6 +30,10 @@ bool InstanceState::save (juce::MemoryBlock& destination, HostStateExchange::Sav
         destination.reset();
         if (! lastSaveRefused)
             ctx.report.pendingNotice = UiText::str (UiText::stateTooLargeToSave);
+    }
+    else if (onSaved)
+    {
+        onSaved (*root);
     }
     lastSaveRefused = refused;
     return ! refused;

@@ -39,6 +39,10 @@ public:
 
     /** False (destination empty) when the state is too large. */
     bool save (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
+    /** The state's element, as save wraps it. */
+    std::unique_ptr<juce::XmlElement> make (SessionPersistence::PluginStates states);
+    /** Told of every state save made (not those refused). */
+    std::function<void (const juce::XmlElement&)> onSaved;
     /** Makes the instance's state the given one, the chain replaced whole. */
     void restore (const juce::XmlElement& root);
 

@@ -231,6 +231,17 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
     root.setAttribute ("dispShowScenes", v.showScenes ? 1 : 0);
 }
 
+std::unique_ptr<juce::XmlElement> SessionState::chainOnly (const juce::XmlElement& root)
+{
+    // dispOpacity is only ever read (older states), but it is the instance's look too.
+    static const char* const instanceAttributes[] = { "instUid", "dispTheme", "dispRampHidden", "dispBgOpacity",
+                                                      "dispTextOpacity", "dispVertical", "dispPriority", "dispOpacity", "dispShowScenes" };
+    auto chain = std::make_unique<juce::XmlElement> (root);
+    for (const auto* name : instanceAttributes)
+        chain->removeAttribute (name);
+    return chain;
+}
+
 std::optional<SessionState::MacroValues> SessionState::readMacroValues (const juce::XmlElement& root, const MacroValues& current)
 {
     if (! root.hasAttribute ("macroValues"))

@@ -79,6 +79,11 @@ public:
                                                                              const RecorderDisplaySettings::Values& current);
     static void writeDisplayValues (juce::XmlElement& root, const RecorderDisplaySettings::Values& values);
 
+    /** The chain a state holds: a copy of it without what belongs to the instance (its uid,
+        the floating window's look), so that it can go into any instance. Everything else,
+        elements this version does not know included, is kept. */
+    static std::unique_ptr<juce::XmlElement> chainOnly (const juce::XmlElement& root);
+
     /** The host macros' values ("宏 1" … "宏 16") a state holds: 0..1 each; none for a state
         without them, and a value that is not a number keeps the current one. */
     using MacroValues = std::array<float, MacroTarget::numMacros>;

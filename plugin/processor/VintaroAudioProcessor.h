@@ -2,6 +2,7 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "ChainPresets.h"
 #include "HostControls.h"
 #include "HostLatency.h"
 #include "HostStateExchange.h"
@@ -50,6 +51,7 @@
     | saving and restoring the chain, kept slots             | SessionPersistence, SessionState |
     | undo and redo of the user's chain edits                | EditHistory, UserEdits |
     | host saves/restores from other threads, bounded waits  | HostStateExchange    |
+    | chain presets: the chain's state to and from a file    | ChainPresets; ChainPresetFile, ChainPresetLibrary (presets) |
     | known plug-ins, scans, files examined in the worker    | ScanService          |
     | names from SlotNames.xml                               | SlotNameSync         |
     | a sandboxed slot's state as the rack shows it          | SlotSandboxStatus    |
@@ -248,6 +250,21 @@ public:
     void clearMissingReport() { report.missingReport.clear(); }
     int getNumKeptSlots() const { return persistence.getNumKeptSlots(); }
 
+    //============================================================================== chain presets (message thread)
+    /** Writes the chain, everything of the state but the instance's uid and the floating
+        window's look, as a preset file; false when it cannot be written (the file is then
+        as it was). */
+    bool saveChainPreset (const juce::File& file) { return chainPresets.save (file); }
+    /** Replaces the chain with a preset's (or a saved state's) as a host's restore does, the
+        old chain fading out under the new one while the instance plays, as one undoable edit;
+        false, with the chain unchanged, when the file holds no chain. The instance keeps its
+        uid and look. */
+    bool loadChainPreset (const juce::File& file) { return chainPresets.load (file); }
+    /** The preset the chain was last loaded from or saved to; empty for none. */
+    juce::String getChainPresetName() const { return chainPresets.getName(); }
+    /** Whether the chain has changed since (as the state kept for the host shows it). */
+    bool isChainPresetModified() const { return chainPresets.isModified(); }
+
     //============================================================================== side files
     /** Re-reads SlotNames.xml when it changed; true when the names changed. */
     bool loadSlotNames() { return slotNames.load(); }
@@ -347,6 +364,7 @@ private:
     HostLatency hostLatency { *this };
     EditHistory history { chain };
     UserEdits edits;
+    ChainPresets chainPresets { instanceState, edits, hostState };
     int timerTicks = 0;
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };

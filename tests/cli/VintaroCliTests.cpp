@@ -189,6 +189,40 @@ TEST_F (VintaroCliTest, StateShowAndCheckReadWhatThePluginSaved)
     EXPECT_TRUE (fromPreset.output.contains ("1. Vox Gain")) << fromPreset.output;
 }
 
+TEST_F (VintaroCliTest, AChainPresetIsReadAsTheStateItIs)
+{
+    // The editor's preset of the chain the other tests render, with a placeholder after it.
+    const auto state = savedState (0.25f, true);
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    const auto preset = folder.getChildFile ("Vox.vintarochain");
+    {
+        VintaroAudioProcessor processor;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_TRUE (processor.saveChainPreset (preset));
+    }
+    const auto shown = runCli ({ "state", "show", preset.getFullPathName() });
+    EXPECT_EQ (shown.exitCode, 0) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("1. Vox Gain")) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("2. Gone  [placeholder: not installed here]")) << shown.output;
+    const auto checked = runCli ({ "state", "check", preset.getFullPathName() });
+    EXPECT_EQ (checked.exitCode, 1) << checked.output;
+    EXPECT_TRUE (checked.output.contains ("missing: Gone")) << checked.output;
+
+    // Rendered as the state it came from renders.
+    const auto in = writeWav ("in.wav", 2, 9600, 0.5f);
+    const auto fromState = folder.getChildFile ("state.wav"), fromPreset = folder.getChildFile ("preset.wav");
+    for (const auto& [source, out] : { std::pair (state, fromState), std::pair (preset, fromPreset) })
+        ASSERT_EQ (runCli ({ "render", "--state", source.getFullPathName(), in.getFullPathName(), out.getFullPathName(),
+                             "--engage", "1@0.05", "--allow-missing" }).exitCode, 0);
+    const auto a = readWav (fromState), b = readWav (fromPreset);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    EXPECT_LT (b.getSample (0, 9599), 0.5f); // the ramp ran
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < a.getNumSamples(); ++s)
+            ASSERT_EQ (a.getSample (c, s), b.getSample (c, s)) << c << "/" << s;
+}
+
 TEST_F (VintaroCliTest, ImportWritesAStateTheChainEngineRestores)
 {
     savedState (0.25f, false); // fills the known list

@@ -87,7 +87,7 @@ protected:
         chooses the item. */
     void chooseFromRowMenuAfter (int rowIndex, int item, size_t expectedItems, const std::function<void()>& meanwhile)
     {
-        session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+        session->click (editor(), EditorSession::quietHeaderPoint (editor()));
         session->click (row (rowIndex).getMenuButton());
         const auto items = EditorSession::openMenuItems();
         ASSERT_EQ ((size_t) items.size(), expectedItems);
@@ -190,7 +190,7 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     EXPECT_EQ (processor().getSlotDisplayName (0), "A");
 
     // "▼" opens the menu; "移除" takes the slot out at once.
-    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+    session->click (editor(), EditorSession::quietHeaderPoint (editor()));
     session->click (row (0).getMenuButton());
     const auto items = EditorSession::openMenuItems ("rack-row-menu");
     ASSERT_EQ (items.size(), 4); // rename, run in its own process, learn a macro, remove
@@ -304,7 +304,7 @@ TEST_F (ChainRackTest, ACapturedHotkeyStartsTheRampAndARefusedOneKeepsTheOld)
 
     // A right click on the start button offers to record its hotkey (in the active window:
     // a menu of an inactive one closes itself).
-    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+    session->click (editor(), EditorSession::quietHeaderPoint (editor()));
     session->click (editor().getStartButton(), {}, true);
     const auto items = EditorSession::openMenuItems ("rack-hotkey-menu");
     // The heading, "录制快捷键...", "重置快捷键", "当前：未设置", then the MIDI note's five.
@@ -786,7 +786,7 @@ TEST_F (ChainRackTest, CtrlZUndoesTheLastEditAndTheHeadersMenuRedoesIt)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
 
     // The keys work wherever the focus is in the editor: here, the editor itself.
-    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+    session->click (editor(), EditorSession::quietHeaderPoint (editor()));
     ASSERT_TRUE (EditorSession::awaitKeyboardFocus (editor()));
     ASSERT_TRUE (KeyboardInput::press ("ctrl+z"));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).getNameLabel().getText() == "B"; }));

@@ -170,7 +170,7 @@ TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
     session->open();
     // The user has just clicked the import button: the editor's window is the active one
     // (a menu of an inactive window closes itself).
-    session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+    session->click (editor(), EditorSession::quietHeaderPoint (editor()));
     editor().importStudioOneFile (file);
     const auto items = EditorSession::openMenuItems ("import-menu");
     ASSERT_EQ (items.size(), 2) << "no menu, or it closed by itself";

@@ -26,7 +26,7 @@ protected:
         sub-menu's items. */
     juce::Array<juce::Component*> openLearnMenu (int rowIndex, const juce::String& screenshotName = {})
     {
-        session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+        session->click (editor(), EditorSession::quietHeaderPoint (editor()));
         session->click (editor().getRow (rowIndex)->getMenuButton());
         const auto items = EditorSession::openMenuItems();
         if (items.size() != 4) // rename, sandbox, learn a macro, remove
@@ -140,7 +140,7 @@ TEST_F (MacroTargetsPanelTest, APluginsWindowOffersToLearnAMacroFromItsOwnContro
     // have made the editor's window active.
     for (int tries = 0; tries < 2 && editor().getPluginWindowContent() == nullptr; ++tries)
     {
-        session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+        session->click (editor(), EditorSession::quietHeaderPoint (editor()));
         session->click (*editor().getRow (0), juce::Point<int> (60, 16));
         pumpMessagesUntil ([this] { return editor().getPluginWindowContent() != nullptr; }, 5000);
     }
@@ -186,7 +186,7 @@ TEST_F (MacroTargetsPanelTest, TheHotkeyMenuLearnsANoteAndShowsIt)
         juce::Array<juce::Component*> items;
         for (int tries = 0; tries < 3 && items.isEmpty(); ++tries)
         {
-            session->click (editor(), editor().getHeaderArea().getTopLeft() + juce::Point<int> (60, 5));
+            session->click (editor(), EditorSession::quietHeaderPoint (editor()));
             EditorSession::settle (300);
             session->click (editor().getStartButton(), {}, true);
             items = EditorSession::openMenuItems (name);

@@ -1,6 +1,8 @@
 // The built "Vintaro 1.2.vst3" hosted through the framework's VST3 hosting while a host does
 // what hosts do all day: activate it from a thread of its own, restore states into a live
 // instance, keep its audio running meanwhile.
+#include "plugin/presets/ChainPresetFile.h"
+#include "plugin/processor/SessionState.h"
 #include "support/HostedVintaro.h"
 
 #include <gtest/gtest.h>
@@ -169,5 +171,57 @@ TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALa
     EXPECT_LT (largestStep, 0.01f);
     // Plug-ins are loaded and given their states off the audio thread.
     EXPECT_LT (longestBlockMs, 50.0);
+    vintaro->releaseResources();
+}
+
+TEST (HostedRestore, AChainPresetHandedOverAsTheHostsStateIsThatChainAndTheInstanceKeepsItsUid)
+{
+    // The chain as the editor saves it into a preset file.
+    juce::TemporaryFile presetFile (ChainPresetFile::extension);
+    VintaroAudioProcessor maker;
+    ASSERT_TRUE (maker.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    setPluginParameter (*maker.getSlotInstance (0), 0, 0.8f);
+    maker.setSlotDisplayName (0, "A");
+    maker.setSlotFadeEnabled (0, true);
+    maker.triggerRamp (0, true);
+    ASSERT_TRUE (maker.saveChainPreset (presetFile.getFile()));
+    const auto preset = ChainPresetFile::read (presetFile.getFile());
+    ASSERT_NE (preset, nullptr);
+
+    auto vintaro = HostedVintaro::load();
+    ASSERT_NE (vintaro, nullptr);
+    const auto savedByHost = [&] {
+        juce::MemoryBlock saved;
+        vintaro->getStateInformation (saved);
+        return HostedVintaro::stateInside (saved);
+    };
+    const auto ownUid = savedByHost()->getIntAttribute ("instUid");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*preset, block);
+    const auto hosted = TestPlugins::wrapForHost (block);
+    vintaro->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return slotNamesIn (*vintaro) == juce::StringArray ("A"); }));
+
+    const auto state = savedByHost();
+    EXPECT_EQ (state->getIntAttribute ("instUid"), ownUid);
+    const auto text = [] (const juce::XmlElement& e) { return e.toString (juce::XmlElement::TextFormat().singleLine()); };
+    EXPECT_EQ (text (*SessionState::chainOnly (*state)), text (*preset));
+
+    // The same sound: the engaged slot doubles 0.8 into ×1.6.
+    vintaro->prepareToPlay (48000.0, 256);
+    maker.prepareToPlay (48000.0, 256);
+    const auto expected = processConstant (maker, 2048, 256, 0.25f, 0.125f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 2048; start += 256)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, 256);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.125f, 256);
+        vintaro->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 256; ++s)
+                ASSERT_FLOAT_EQ (buffer.getSample (c, s), expected.getSample (c, start + s)) << c << "/" << start + s;
+    }
+    EXPECT_NEAR (expected.getSample (0, 2047), 0.4f, 1.0e-5f);
     vintaro->releaseResources();
 }

@@ -754,8 +754,10 @@ juce::uint32 millisTaken (const std::function<void()>& call)
     return juce::Time::getMillisecondCounter() - start;
 }
 
-/** What the message thread may wait, and a slice for a busy machine. */
-constexpr juce::uint32 boundMs = SandboxWaitScope::messageThreadMaxMs + 1000;
+/** What the message thread may wait, and a slice for a busy machine (under Wine on two cores
+    busy with other tests a restore of five slots takes a second beside the wait): far below
+    the hangs themselves, which last until the sandbox is ended a minute later. */
+constexpr juce::uint32 boundMs = SandboxWaitScope::messageThreadMaxMs + 3000;
 
 /** The sandbox prepares its plug-in as it loads it (with no state yet): the one that hangs in
     its preparation does so once the host's rate changes. */
@@ -788,7 +790,7 @@ TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTh
     // Their message threads stop beating: each sandbox is ended and its slot shown as crashed.
     EXPECT_TRUE (pumpMessagesUntil ([&] {
         return processor->isSlotCrashed (1) && processor->isSlotCrashed (2) && processor->isSlotCrashed (3);
-    }, SandboxSession::messageHangTimeoutMs + 15000));
+    }, SandboxSession::messageHangTimeoutMs + 45000)); // a sandbox's start may take half a minute on a loaded machine under Wine
     for (int i = 1; i <= 3; ++i)
         EXPECT_FALSE (processor->isSlotLoading (i)) << i;
     // Trying them again starts sandboxes that hang again: together they hold one wait.
@@ -810,5 +812,5 @@ TEST_F (SandboxedSlotTest, ClosingWhileSandboxesHangWaitsForNone)
     EXPECT_LT (millisTaken ([&] {
         processor->releaseResources();
         processor.reset();
-    }), 1500u);
+    }), boundMs); // a wait for any of them would last until its start gave up, ten seconds and more
 }

@@ -186,6 +186,13 @@ juce::Image EditorSession::grabComponent (juce::Component& c, const juce::String
     return image;
 }
 
+juce::Point<int> EditorSession::quietHeaderPoint (VintaroAudioProcessorEditor& editor)
+{
+    // The title and its underline take 100 px either side of the centre.
+    const auto header = editor.getHeaderArea();
+    return { header.getCentreX() + 140, header.getY() + 5 };
+}
+
 namespace
 {
 /** The framework's pop-up menus on the screen, in the desktop's order. */

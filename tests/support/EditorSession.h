@@ -30,6 +30,9 @@ public:
     /** Moves the pointer onto a point of a component once its window is where it seems to
         be; the point, in the screen's own pixels. */
     static juce::Point<int> aimAt (juce::Component&, juce::Point<int> local);
+    /** A point of the editor's header that no control takes (between the title and the undo
+        button), for a click that only makes the window the active one. */
+    static juce::Point<int> quietHeaderPoint (VintaroAudioProcessorEditor&);
     /** Where a point of a component is on the screen, in the screen's own pixels. */
     static juce::Point<int> physicalScreenPoint (juce::Component&, juce::Point<int> local);
     /** Lets the editor run for a while (timers, repaints, posted calls). */
