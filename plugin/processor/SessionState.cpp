@@ -234,8 +234,9 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
 std::unique_ptr<juce::XmlElement> SessionState::chainOnly (const juce::XmlElement& root)
 {
     // dispOpacity is only ever read (older states), but it is the instance's look too.
-    static const char* const instanceAttributes[] = { "instUid", "dispTheme", "dispRampHidden", "dispBgOpacity",
-                                                      "dispTextOpacity", "dispVertical", "dispPriority", "dispOpacity", "dispShowScenes" };
+    static const char* const instanceAttributes[] = { "instUid",        "dispTheme",       "dispRampHidden",
+                                                      "dispBgOpacity",  "dispTextOpacity", "dispVertical",
+                                                      "dispPriority",   "dispOpacity",     "dispShowScenes" };
     auto chain = std::make_unique<juce::XmlElement> (root);
     for (const auto* name : instanceAttributes)
         chain->removeAttribute (name);
