@@ -117,6 +117,14 @@ TEST (SceneState, AProcessorKeepsItsScenesThroughSaveAndRestoreAndAnOldStateClea
     EXPECT_EQ (scenes.transitionMsOf (3), 1200.0);
     EXPECT_EQ (savedState (*second)->getChildByName ("Scenes")->toString(), saved->getChildByName ("Scenes")->toString());
 
+    // A chain preset is the chain with its scenes.
+    const juce::TemporaryFile preset (".vintarochain");
+    ASSERT_TRUE (first->saveChainPreset (preset.getFile()));
+    auto third = makeTestProcessor();
+    ASSERT_TRUE (third->loadChainPreset (preset.getFile()));
+    EXPECT_TRUE (third->getScenes().isStored (3));
+    EXPECT_EQ (third->getScenes().nameOf (3), juce::String::fromUTF8 (u8"桥段"));
+
     // A state from before scenes is the whole truth: its chain comes back, and no scenes.
     auto old = std::make_unique<juce::XmlElement> (*saved);
     old->removeChildElement (old->getChildByName ("Scenes"), true);
