@@ -37,6 +37,9 @@ public:
     juce::File fileFor (const juce::String& name) const;
     /** The name a preset file is shown and saved under: its file name without extension. */
     static juce::String nameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+    /** The menu's order, the same on every platform: numbers by their value ("2" before
+        "10"), ASCII letters without their case, every other character by its code. */
+    static bool comesBefore (const juce::String& a, const juce::String& b);
 
 private:
     juce::File root;

@@ -59,9 +59,10 @@ TEST_F (ChainPresetControlTest, TheHeadersMenuListsTheLibraryAndLoadsTheChosenPr
 
     EditorSession::click (control().getButton());
     const auto items = EditorSession::openMenuItems ("preset-menu");
-    // "Live" as a group, the two top-level presets in natural order, then the four actions.
+    // "Live" as a group, the two top-level presets in order ("Drums", then "人声"), then the
+    // four actions.
     ASSERT_EQ (items.size(), 7) << "no menu, or it closed by itself";
-    EditorSession::chooseMenuItem (*items[1]);
+    EditorSession::chooseMenuItem (*items[2]);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getNumSlots() == 1; }));
     EXPECT_EQ (processor().getSlotDisplayName (0), "vocal");
     EditorSession::settle (100);

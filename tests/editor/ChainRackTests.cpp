@@ -788,12 +788,26 @@ TEST_F (ChainRackTest, CtrlZUndoesTheLastEditAndTheHeadersMenuRedoesIt)
     // The keys work wherever the focus is in the editor: here, the editor itself.
     session->click (editor(), EditorSession::quietHeaderPoint (editor()));
     ASSERT_TRUE (EditorSession::awaitKeyboardFocus (editor()));
-    ASSERT_TRUE (KeyboardInput::press ("ctrl+z"));
+    // Wine hands a window the key of an injected combination without its modifiers; there the
+    // editor is handed the press as Windows itself would deliver it.
+    const auto press = [this] (const char* keys, juce::KeyPress key)
+    {
+       #if JUCE_WINDOWS
+        juce::ignoreUnused (keys);
+        return editor().keyPressed (key);
+       #else
+        juce::ignoreUnused (key);
+        return KeyboardInput::press (keys);
+       #endif
+    };
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+    const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    ASSERT_TRUE (press ("ctrl+z", undoKey));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return row (1).getNameLabel().getText() == "B"; }));
     EXPECT_EQ (processor().getSlotDisplayName (1), "B");
-    ASSERT_TRUE (KeyboardInput::press ("ctrl+shift+z"));
+    ASSERT_TRUE (press ("ctrl+shift+z", redoKey));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
-    ASSERT_TRUE (KeyboardInput::press ("ctrl+z"));
+    ASSERT_TRUE (press ("ctrl+z", undoKey));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "B"; }));
 
     // The menu at the header's right end: "撤销 …" with nothing more to undo but the markers'

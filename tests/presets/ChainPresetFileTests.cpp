@@ -128,6 +128,12 @@ TEST_F (ChainPresetFileTest, TheLibraryListsPresetsByNameWithSubFoldersAsGroupsA
     EXPECT_EQ (tree.folders[0].folders[0].presets.size(), 1u);
 
     EXPECT_EQ (library.fileFor ("CON"), folder.getChildFile ("CON_.vintarochain"));
+
+    // The same order on every platform, Chinese names included.
+    const juce::String vocal (juce::CharPointer_UTF8 (u8"人声")), bass (juce::CharPointer_UTF8 (u8"贝斯"));
+    juce::StringArray names { vocal, "song 10", "Drums", "song 2", bass, "drums", "song 02", "Song 3" };
+    std::sort (names.begin(), names.end(), ChainPresetLibrary::comesBefore);
+    EXPECT_EQ (names.joinIntoString (","), "Drums,drums,song 02,song 2,Song 3,song 10," + vocal + "," + bass);
     EXPECT_EQ (library.fileFor (" .. "), juce::File());
     EXPECT_TRUE (ChainPresetLibrary (folder.getChildFile ("none")).list().isEmpty());
 }
