@@ -145,6 +145,11 @@ inline constexpr const char* editRampNumber = u8"渐变编号";
 inline constexpr const char* editMacroTargets = u8"宏目标";
 inline constexpr const char* editNoteTrigger = u8"音符触发";
 inline constexpr const char* editLoadPreset = u8"载入链预设";
+inline constexpr const char* editStoreScene = u8"保存场景";
+inline constexpr const char* editSceneName = u8"场景名称";
+inline constexpr const char* editSceneTime = u8"场景过渡时间";
+inline constexpr const char* editSceneHotkey = u8"场景热键";
+inline constexpr const char* editSceneNote = u8"场景 MIDI 音符";
 
 //============================================================================== editor messages
 inline constexpr const char* loadFailedTitle = u8"插件加载失败";
@@ -156,6 +161,7 @@ inline constexpr const char* notAPlugin = u8"这个文件不是有效的 VST3 �
 inline constexpr const char* missingTitle = u8"链上有插件本机没装";
 inline constexpr const char* missingHead = u8"重新打开这个工程时，链上有 ";
 inline constexpr const char* missingCount = u8" 个插件在这台机器上没找到：\n\n";
+inline constexpr const char* presetMissingHead = u8"载入链预设时，预设里有 ";
 inline constexpr const char* missingExplanation =
     u8"\n\n它们没有被丢掉：链上的原位置各留了一条红色的\"未安装\"占位行，顺序、名字和全部参数都还在工程里。占位行自己不发声，也不挡别的插件发声，链照常工作。"
     u8"\n\n把插件装回原来的位置，再点一次\"刷新插件列表\"——扫描结束后这些红色行会自己变回正常行并接回原参数，不用重开工程。这期间照常保存也不会丢。"

@@ -97,7 +97,8 @@ void VintaroAudioProcessorEditor::showMissingReport()
 {
     const auto names = processor.getMissingReport();
     processor.clearMissingReport();
-    showNotice (str (UiText::missingTitle), str (UiText::missingHead) + juce::String (names.size()) + str (UiText::missingCount)
+    const auto head = str (processor.isMissingReportFromPreset() ? UiText::presetMissingHead : UiText::missingHead);
+    showNotice (str (UiText::missingTitle), head + juce::String (names.size()) + str (UiText::missingCount)
                                                 + names.joinIntoString ("\n") + str (UiText::missingExplanation));
 }
 

@@ -4,7 +4,8 @@
 #include "plugin/common/UiText.h"
 #include "plugin/presets/ChainPresetFile.h"
 
-ChainPresets::ChainPresets (InstanceState& s, UserEdits& e, HostStateExchange& h) : state (s), edits (e), hostState (h)
+ChainPresets::ChainPresets (InstanceState& s, UserEdits& e, HostStateExchange& h, LoadReport& r)
+    : state (s), edits (e), hostState (h), report (r)
 {
     state.onSaved = [this] (const juce::XmlElement& saved) { stateSaved (saved); };
 }
@@ -41,6 +42,7 @@ bool ChainPresets::load (const juce::File& file)
     // The preset holds no instance uid and no display values: the instance keeps its own.
     const auto before = edits.saveChainState();
     state.restore (*preset);
+    report.missingFromPreset = true; // the plug-ins it could not find are the preset's
     name = file.getFileNameWithoutExtension();
     awaitingBaseline = true;
     modified = false;

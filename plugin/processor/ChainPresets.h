@@ -2,6 +2,7 @@
 
 #include "HostStateExchange.h"
 #include "InstanceState.h"
+#include "LoadReport.h"
 #include "UserEdits.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +18,7 @@
 class ChainPresets
 {
 public:
-    ChainPresets (InstanceState& state, UserEdits& edits, HostStateExchange& hostState);
+    ChainPresets (InstanceState& state, UserEdits& edits, HostStateExchange& hostState, LoadReport& report);
 
     /** The chain in a preset (or in any saved state) file; none when the file holds none. */
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
@@ -36,6 +37,7 @@ private:
     InstanceState& state;
     UserEdits& edits;
     HostStateExchange& hostState;
+    LoadReport& report;
     juce::String name, baseline;
     bool awaitingBaseline = false, modified = false;
 

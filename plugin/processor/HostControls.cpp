@@ -111,6 +111,13 @@ SessionState::MacroValues HostControls::macroValues() const
     return values;
 }
 
+void HostControls::upkeep (bool inSession)
+{
+    scenes.flushHostNotices();
+    if (inSession)
+        publishRampNumbers();
+}
+
 void HostControls::publishRampNumbers()
 {
     std::vector<RampNumberDirectory::Entry> numbers;

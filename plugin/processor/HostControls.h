@@ -20,7 +20,7 @@
     state's macro values.
 
     Threads: construction, destruction, the learn and edit calls, the restore steps and
-    publishRampNumbers on the message thread; pluginParameterTouched from whichever thread a
+    upkeep on the message thread; pluginParameterTouched from whichever thread a
     hosted plug-in reports on; the block observers on the audio thread under the chain lock
     (NoteTriggers, SceneRecall, SceneParameter, HostParameters, MacroDriver); stateArriving on the host's thread.
     Locks: none of its own; MacroMappings and HostParameters take the chain lock. */
@@ -65,9 +65,9 @@ public:
     void afterRestore (const juce::XmlElement& root);
     SessionState::MacroValues macroValues() const;
 
-    /** Message thread (timer): the floating window's buttons show this instance's ramp numbers
-        and its scenes. */
-    void publishRampNumbers();
+    /** Message thread (timer): what waits for the host's UI thread is told; in the user's
+        session, the floating window's buttons show this instance's ramp numbers and scenes. */
+    void upkeep (bool inSession);
 
 private:
     ChainModel& chain;
@@ -80,6 +80,8 @@ private:
     int publishedInstUid = 0;
     int noteLearnUid = 0;
     NoteTrigger noteBeforeLearn;
+
+    void publishRampNumbers();
 
     JUCE_DECLARE_NON_COPYABLE (HostControls)
 };

@@ -1,18 +1,23 @@
 #include "SceneControl.h"
 
+#include "HostThread.h"
 #include "SceneState.h"
 #include "plugin/common/UiText.h"
 #include "plugin/triggers/SceneDirectory.h"
 
 SceneControl::SceneControl (Setup setup)
-    : chain (setup.chain),
+    : owner (setup.owner),
+      chain (setup.chain),
       inSession (setup.inSession),
       onChanged (std::move (setup.onChanged)),
       recallEngine (setup.chain, std::move (setup.macros)),
       parameter (setup.owner, recallEngine),
       hotkeys (setup.chain, recallEngine, [this] (int number) { recall (number); }, setup.inSession)
 {
-    recallEngine.onChanged = [this] { changed(); };
+    recallEngine.onChanged = [this] {
+        noteLearnEnded();
+        changed();
+    };
 }
 
 SceneControl::~SceneControl()
@@ -34,9 +39,80 @@ void SceneControl::changed()
         onChanged();
 }
 
+Scene SceneControl::sceneNow (int number) const
+{
+    // The audio thread writes a note it learns, under the chain lock it holds.
+    const juce::ScopedLock sl (chain.getChainLock());
+    return recallEngine.getBank().scene (number);
+}
+
+namespace
+{
+bool sameField (const Scene& a, const Scene& b, SceneControl::Field field)
+{
+    switch (field)
+    {
+        case SceneControl::Field::stored:
+            return a.stored == b.stored && a.macros == b.macros && a.slots.size() == b.slots.size()
+                && std::equal (a.slots.begin(), a.slots.end(), b.slots.begin(), [] (const auto& x, const auto& y) {
+                       return x.slotUid == y.slotUid && x.engaged == y.engaged;
+                   });
+        case SceneControl::Field::name: return a.name == b.name;
+        case SceneControl::Field::transition: return a.transitionMs == b.transitionMs;
+        case SceneControl::Field::hotkey: return a.hotkey == b.hotkey;
+        case SceneControl::Field::note: return a.note == b.note;
+    }
+    return true;
+}
+} // namespace
+
+void SceneControl::edited (int number, Field field, const Scene& before)
+{
+    auto after = sceneNow (number);
+    if (onEdited && ! sameField (before, after, field))
+        onEdited ({ number, field, before, std::move (after) });
+}
+
+void SceneControl::put (int number, Field field, const Scene& from)
+{
+    if (! SceneBank::isSceneNumber (number))
+        return;
+    switch (field)
+    {
+        case Field::name: rename (number, from.name); return;
+        case Field::transition: setTransitionMs (number, from.transitionMs); return;
+        case Field::hotkey:
+            if (from.hotkey.keyCode == 0)
+                clearHotkey (number);
+            else
+                setHotkey (number, from.hotkey);
+            return;
+        case Field::stored:
+        case Field::note:
+            break;
+    }
+    {
+        const juce::ScopedLock sl (chain.getChainLock());
+        auto& scene = recallEngine.getBank().scene (number);
+        if (field == Field::note)
+            scene.note = from.note;
+        else
+        {
+            scene.stored = from.stored;
+            scene.slots = from.slots;
+            scene.macros = from.macros;
+        }
+    }
+    changed();
+}
+
 void SceneControl::store (int number)
 {
+    if (! SceneBank::isSceneNumber (number))
+        return;
+    const auto before = sceneNow (number);
     recallEngine.store (number);
+    edited (number, Field::stored, before);
     changed();
 }
 
@@ -50,12 +126,16 @@ void SceneControl::rename (int number, const juce::String& name)
 {
     if (! SceneBank::isSceneNumber (number))
         return;
+    const auto before = sceneNow (number);
     {
         const juce::ScopedLock sl (chain.getChainLock());
         // The default name is not stored, so it follows the language of the texts.
         const auto trimmed = name.trim();
         recallEngine.getBank().scene (number).name = trimmed == SceneBank::defaultName (number) ? juce::String() : trimmed;
     }
+    if (before.name != sceneNow (number).name)
+        programNamesChanged();
+    edited (number, Field::name, before);
     changed();
 }
 
@@ -63,35 +143,69 @@ void SceneControl::setTransitionMs (int number, double ms)
 {
     if (! SceneBank::isSceneNumber (number))
         return;
+    const auto before = sceneNow (number);
     {
         const juce::ScopedLock sl (chain.getChainLock());
         recallEngine.getBank().scene (number).transitionMs = Scene::clampTransitionMs (ms);
     }
+    edited (number, Field::transition, before);
     changed();
 }
 
 bool SceneControl::setHotkey (int number, const HotkeyCombo& combo)
 {
+    if (! SceneBank::isSceneNumber (number))
+        return false;
+    const auto before = sceneNow (number);
     const bool set = hotkeys.set (number, combo);
     if (set)
+    {
+        edited (number, Field::hotkey, before);
         changed();
+    }
     return set;
 }
 
 void SceneControl::clearHotkey (int number)
 {
-    hotkeys.clear (number);
-    changed();
+    setHotkey (number, {});
+}
+
+void SceneControl::learnNote (int number)
+{
+    if (! SceneBank::isSceneNumber (number))
+        return;
+    noteLearnNumber = number;
+    noteBeforeLearn = noteOf (number);
+    recallEngine.startLearningNote (number);
+}
+
+void SceneControl::cancelNoteLearn()
+{
+    recallEngine.cancelLearningNote();
+    noteLearnNumber = 0;
+}
+
+void SceneControl::noteLearnEnded()
+{
+    if (noteLearnNumber == 0 || recallEngine.getLearningNote() == noteLearnNumber)
+        return;
+    const int number = std::exchange (noteLearnNumber, 0);
+    auto before = sceneNow (number);
+    before.note = noteBeforeLearn;
+    edited (number, Field::note, before);
 }
 
 void SceneControl::clearNote (int number)
 {
     if (! SceneBank::isSceneNumber (number))
         return;
+    const auto before = sceneNow (number);
     {
         const juce::ScopedLock sl (chain.getChainLock());
         recallEngine.getBank().scene (number).note = {};
     }
+    edited (number, Field::note, before);
     changed();
 }
 
@@ -141,11 +255,28 @@ void SceneControl::restore (const juce::XmlElement& root)
 {
     const auto restored = SceneState::read (root);
     hotkeys.unregisterAll();
+    noteLearnNumber = 0;
     {
         const juce::ScopedLock sl (chain.getChainLock());
         recallEngine.restore (restored);
     }
     parameter.afterRestore();
+}
+
+void SceneControl::programNamesChanged()
+{
+    programNamesWaiting = true;
+    flushHostNotices();
+}
+
+void SceneControl::flushHostNotices()
+{
+    // A host takes it on its own UI thread only (see HostThread); until then it waits.
+    if (programNamesWaiting && HostThread::isHostsUiThread())
+    {
+        programNamesWaiting = false;
+        owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    }
 }
 
 void SceneControl::publish (int instUid)

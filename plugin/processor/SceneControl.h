@@ -13,10 +13,29 @@
     the chain lock); the program calls on whichever thread the host makes them (a recall is
     then a request the next block takes up); the audio thread only through the two block
     observers added to the renderer. onChanged (a change the host's project should keep) on
-    the message thread. */
+    the message thread. onEdited (a change of the user's, for the edit history) on the message
+    thread: a store, a rename, a time, a hotkey, a note set, learnt or cleared; never a recall
+    or a restore. A rename tells the host that the program names changed, on its UI thread. */
 class SceneControl
 {
 public:
+    /** What one edit of a scene changed. */
+    enum class Field
+    {
+        stored, // the slots' states and the macros' values
+        name,
+        transition,
+        hotkey,
+        note
+    };
+
+    struct Edit
+    {
+        int number = 0;
+        Field field = Field::stored;
+        Scene before, after;
+    };
+
     struct Setup
     {
         juce::AudioProcessor& owner;
@@ -42,9 +61,12 @@ public:
     /** False, with the scene unchanged, when the system refuses the combination. */
     bool setHotkey (int number, const HotkeyCombo& combo);
     void clearHotkey (int number);
-    void learnNote (int number) { recallEngine.startLearningNote (number); }
-    void cancelNoteLearn() { recallEngine.cancelLearningNote(); }
+    void learnNote (int number);
+    void cancelNoteLearn();
     void clearNote (int number);
+    /** The field of the scene as the given one has it (an edit undone or redone). */
+    void put (int number, Field field, const Scene& from);
+    std::function<void (const Edit&)> onEdited;
 
     juce::String nameOf (int number) const { return recallEngine.getBank().nameOf (number); }
     bool isStored (int number) const;
@@ -73,9 +95,12 @@ public:
     void registerStored() { hotkeys.registerStored(); }
     /** Message thread timer: the floating window's row shows this instance's scenes. */
     void publish (int instUid);
+    /** Message thread: the program names a rename changed, told once the host takes it. */
+    void flushHostNotices();
     void withdraw();
 
 private:
+    juce::AudioProcessor& owner;
     ChainModel& chain;
     const bool inSession;
     std::function<void()> onChanged;
@@ -84,8 +109,16 @@ private:
     SceneHotkeys hotkeys;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int publishedInstUid = 0;
+    // The note being learnt (0: none) and what the scene had before.
+    int noteLearnNumber = 0;
+    NoteTrigger noteBeforeLearn;
+    bool programNamesWaiting = false;
 
     void changed();
+    Scene sceneNow (int number) const;
+    void edited (int number, Field field, const Scene& before);
+    void noteLearnEnded();
+    void programNamesChanged();
 
     JUCE_DECLARE_NON_COPYABLE (SceneControl)
 };

@@ -134,6 +134,7 @@ void SessionPersistence::restoreSlots (const juce::XmlElement& root)
 {
     const auto records = SessionState::readRecords (root);
     report.missingReport.clear();
+    report.missingFromPreset = false;
     DiagnosticLog::appendChainRestoreLog ("BEGIN " + juce::String ((int) records.size()) + str (UiText::logBeginSlots)
                                           + juce::String (resolver.getKnownTypeCount()) + str (UiText::logBeginTypes));
 

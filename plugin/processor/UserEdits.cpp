@@ -5,9 +5,27 @@
 
 using UiText::str;
 
+namespace
+{
+juce::String sceneEditName (SceneControl::Field field)
+{
+    using Field = SceneControl::Field;
+    switch (field)
+    {
+        case Field::stored: return str (UiText::editStoreScene);
+        case Field::name: return str (UiText::editSceneName);
+        case Field::transition: return str (UiText::editSceneTime);
+        case Field::hotkey: return str (UiText::editSceneHotkey);
+        case Field::note: return str (UiText::editSceneNote);
+    }
+    return {};
+}
+} // namespace
+
 UserEdits::UserEdits (Context context) : ctx (std::move (context))
 {
     recordLearns();
+    recordSceneEdits();
 }
 
 //============================================================================== one slot's values
@@ -123,6 +141,17 @@ void UserEdits::recordLearns()
         if (const int index = ctx.chain.findSlotByUid (slotUid); index >= 0 && ! ctx.history.isApplying())
             ctx.history.recordSlotValue (slotUid, str (UiText::editNoteTrigger), before, ctx.chain.getNoteTrigger (index),
                                          [this] (int i, const NoteTrigger& trigger) { setNoteTrigger (i, trigger); });
+    };
+}
+
+void UserEdits::recordSceneEdits()
+{
+    auto& scenes = ctx.controls.getScenes();
+    scenes.onEdited = [this, &scenes] (const SceneControl::Edit& e) {
+        const auto name = sceneEditName (e.field);
+        ctx.history.record ({ name, [&scenes, e] { scenes.put (e.number, e.field, e.before); },
+                              [&scenes, e] { scenes.put (e.number, e.field, e.after); } },
+                            "scene " + name + ":" + juce::String (e.number));
     };
 }
 

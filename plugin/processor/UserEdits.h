@@ -14,7 +14,10 @@ class VintaroAudioProcessor;
     restore rebuilds it, at the index it had; for the whole chain, a restore from state bytes.
 
     Usage: an operation of the processor keeps the scope one of these returns while it edits
-    (const auto edit = edits.enabled (index);), or tells of an edit (added, removing).
+    (const auto edit = edits.enabled (index);), or tells of an edit (added, removing). A scene's
+    edits (its store, name, time, hotkey and note) tell of themselves: each is a step that
+    puts that field of the scene back, and consecutive changes of one field of one scene merge
+    as a drag does.
 
     Threads: message thread only. */
 class UserEdits
@@ -78,4 +81,5 @@ private:
     void putBackSlots (const SavedSlots& saved);
     void replaceChain (const juce::MemoryBlock& state);
     void recordLearns();
+    void recordSceneEdits();
 };

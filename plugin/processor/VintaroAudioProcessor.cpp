@@ -217,8 +217,7 @@ void VintaroAudioProcessor::timerCallback()
     router.upkeep();
     hostLatency.flush();
     renderer.refreshTails();
-    if (isInSession())
-        hostControls.publishRampNumbers();
+    hostControls.upkeep (isInSession());
     if (slotNames.load())
         hostState.markDirty();
     RecorderDisplaySettings::get().loadDisplaySettings();

@@ -247,6 +247,8 @@ public:
     /** Loads the plug-ins of placeholder slots that have become available; how many. */
     int reviveMissingSlots() { return assembler.reviveMissingSlots (true); }
     juce::StringArray getMissingReport() const { return report.missingReport; }
+    /** Whether the missing plug-ins are a chain preset's, not the project's. */
+    bool isMissingReportFromPreset() const { return report.missingFromPreset; }
     void clearMissingReport() { report.missingReport.clear(); }
     int getNumKeptSlots() const { return persistence.getNumKeptSlots(); }
 
@@ -364,7 +366,7 @@ private:
     HostLatency hostLatency { *this };
     EditHistory history { chain };
     UserEdits edits;
-    ChainPresets chainPresets { instanceState, edits, hostState };
+    ChainPresets chainPresets { instanceState, edits, hostState, report };
     int timerTicks = 0;
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };

@@ -156,6 +156,29 @@ TEST_F (EditorMessagesTest, PluginsMissingAfterARestoreAreListedOnceInANotice)
     EXPECT_EQ (editor().getNoticeDialog(), nullptr);
 }
 
+TEST_F (EditorMessagesTest, PluginsMissingFromALoadedPresetAreToldAsThePresetsNotTheProjects)
+{
+    // Two slots whose plug-ins no test machine has.
+    const auto preset = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile ("TwoPlaceholders.vintarochain");
+    ASSERT_TRUE (processor().loadChainPreset (preset));
+    const auto names = processor().getMissingReport();
+    ASSERT_EQ (names.size(), 2);
+
+    session->open();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNoticeDialog() != nullptr; }));
+    EXPECT_EQ (editor().getNoticeDialog()->getMessage(), str (UiText::presetMissingHead) + "2" + str (UiText::missingCount)
+                                                             + names.joinIntoString ("\n") + str (UiText::missingExplanation));
+    editor().getNoticeDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNoticeDialog() == nullptr; }));
+
+    // A project opened after it speaks of the project again.
+    const auto gone = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("gone/Alpha.vst3");
+    const auto state = stateBlock ("<VintaroState><ChainSlot pluginPath=\"" + gone.getFullPathName() + "\" pluginName=\"Alpha\"/></VintaroState>");
+    processor().setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().getNoticeDialog() != nullptr; }));
+    EXPECT_TRUE (editor().getNoticeDialog()->getMessage().startsWith (str (UiText::missingHead) + "1"));
+}
+
 TEST_F (EditorMessagesTest, ASongWithTwoChainsOffersAMenuAndReportsTheImport)
 {
     SKIP_WITHOUT_DESKTOP();

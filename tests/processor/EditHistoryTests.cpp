@@ -1,9 +1,12 @@
 // Undo and redo of the user's chain edits at the processor: every kind of edit goes back to
 // the saved state it started from and forward to the one it made, a removed plug-in comes
 // back with its state, drags merge, the history is deep, and a host's restore ends it.
+#include "plugin/common/UiText.h"
 #include "support/StateHelpers.h"
 
 #include <gtest/gtest.h>
+
+using UiText::str;
 
 namespace edit_history_tests
 {
@@ -26,6 +29,40 @@ void giveNote (VintaroAudioProcessor& p, int index)
     state->getChildElement (index)->setAttribute ("noteTrigger", 60);
     restoreXml (p, state->toString());
     ASSERT_TRUE (p.getNoteTrigger (index).isSet());
+}
+
+/** The chain again, restored with one scene that has the given attributes (a restore, so no
+    step, and the next edit merges with none). */
+void giveScene (VintaroAudioProcessor& p, int number, const juce::StringPairArray& attributes)
+{
+    auto state = savedState (p);
+    auto* scene = state->createNewChildElement ("Scenes")->createNewChildElement ("Scene");
+    scene->setAttribute ("number", number);
+    for (const auto& key : attributes.getAllKeys())
+        scene->setAttribute (key, attributes[key]);
+    restoreXml (p, state->toString());
+    ASSERT_TRUE (pumpMessagesUntil ([&p, number] { return p.getScenes().transitionMsOf (number) == 7.0; }));
+}
+
+juce::StringPairArray sceneAttributes (std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    juce::StringPairArray attributes;
+    attributes.set ("transitionMs", "7"); // tells that the restore is in
+    for (const auto& [key, value] : pairs)
+        attributes.set (key, value);
+    return attributes;
+}
+
+/** Scene 5 learns the next note-on, which a block brings; the timer tells of it. */
+void learnSceneNote (VintaroAudioProcessor& p)
+{
+    p.getScenes().learnNote (5);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
+    auto buffer = makeStereoBuffer (256, [] (int, int) { return 0.25f; });
+    p.processBlock (buffer, midi);
+    ASSERT_TRUE (pumpMessagesUntil ([&p] { return p.getEditHistory().getUndoName() == str (UiText::editSceneNote); }));
+    EXPECT_EQ (p.getScenes().noteOf (5).note, 67);
 }
 
 juce::String stateText (VintaroAudioProcessor& p)
@@ -66,6 +103,17 @@ TEST (EditHistory, EachKindOfEditUndoesToTheStateBeforeItAndRedoesToTheStateAfte
           [] (auto& p) { p.removeMacroTarget (p.getSlotUid (1), 3, "0"); } },
         { "note held", [] (auto& p) { giveNote (p, 0); }, [] (auto& p) { p.setNoteMomentary (0, true); } },
         { "note cleared", [] (auto& p) { giveNote (p, 1); }, [] (auto& p) { p.clearNoteTrigger (1); } },
+        { "scene stored", nothing, [] (auto& p) { p.getScenes().store (1); } },
+        { "scene stored over", [] (auto& p) { giveScene (p, 2, sceneAttributes ({ { "stored", "1" }, { "macros", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0.5" } })); },
+          [] (auto& p) { p.getScenes().store (2); } },
+        { "scene renamed", nothing, [] (auto& p) { p.getScenes().rename (3, "Verse"); } },
+        { "scene time", nothing, [] (auto& p) { p.getScenes().setTransitionMs (2, 500.0); } },
+        { "scene hotkey", nothing, [] (auto& p) { ASSERT_TRUE (p.getScenes().setHotkey (4, rareCombo)); } },
+        { "scene hotkey cleared", [] (auto& p) { giveScene (p, 4, sceneAttributes ({ { "hotkey", "75,1,1,1" } })); },
+          [] (auto& p) { p.getScenes().clearHotkey (4); } },
+        { "scene note cleared", [] (auto& p) { giveScene (p, 3, sceneAttributes ({ { "note", "64" }, { "noteChannel", "1" } })); },
+          [] (auto& p) { p.getScenes().clearNote (3); } },
+        { "scene note learnt", nothing, [] (auto& p) { learnSceneNote (p); } },
     };
 
     for (const auto& c : cases)
@@ -167,6 +215,34 @@ TEST (EditHistory, ADragIsOneStepAndTheHistoryKeepsMoreThanAHundredSteps)
     // A new edit after undoing drops what could have been redone.
     p->setSlotEnabled (1, false);
     EXPECT_FALSE (p->getEditHistory().canRedo());
+}
+
+TEST (EditHistory, ASceneRecallIsNoEditAndOneSceneFieldsChangesMergeButTwoScenesDoNot)
+{
+    auto p = makeChain();
+    auto& scenes = p->getScenes();
+    scenes.store (1);
+    const int steps = p->getEditHistory().getNumUndoSteps();
+    p->triggerRamp (0, true);
+    scenes.recall (1);
+    EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps);
+
+    for (double ms = 100.0; ms <= 1000.0; ms += 100.0)
+        scenes.setTransitionMs (1, ms);
+    scenes.setTransitionMs (2, 50.0);
+    EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps + 2);
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (scenes.transitionMsOf (2), 0.0);
+    EXPECT_EQ (scenes.transitionMsOf (1), 1000.0);
+    ASSERT_TRUE (p->undoEdit());
+    EXPECT_EQ (scenes.transitionMsOf (1), 0.0);
+    EXPECT_TRUE (scenes.isStored (1));
+    ASSERT_TRUE (p->redoEdit());
+    EXPECT_EQ (scenes.transitionMsOf (1), 1000.0);
+
+    // A name set to what it already was is no step.
+    scenes.rename (1, SceneBank::defaultName (1));
+    EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps + 1);
 }
 
 TEST (EditHistory, AHostsRestoreIsNoEditAndClearsTheHistory)

@@ -269,3 +269,36 @@ TEST (SceneRecall, RecallsStoresRenamesAndSavesWhileBlocksRunOnTheAudioThread)
     EXPECT_FLOAT_EQ (knobValue (*p), 0.5f);
     EXPECT_EQ (scenes.nameOf (3), "S199");
 }
+
+TEST (SceneRecall, ARenameTellsTheHostThatTheProgramNamesChangedAndNothingElseDoes)
+{
+    /** Counts the host's notices that the programs changed, as a host's wrapper gets them. */
+    struct ProgramsSpy : juce::AudioProcessorListener
+    {
+        int notices = 0;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++notices;
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    } spy;
+
+    auto p = recallChain();
+    storeTwoScenes (*p);
+    auto& scenes = p->getScenes();
+    p->addListener (&spy);
+    scenes.recall (1);
+    scenes.setTransitionMs (1, 100.0);
+    EXPECT_EQ (spy.notices, 0);
+
+    scenes.rename (1, "Chorus");
+    EXPECT_EQ (spy.notices, 1);
+    EXPECT_EQ (p->getProgramName (0), "Chorus");
+    scenes.rename (1, "Chorus"); // the same name: no change
+    EXPECT_EQ (spy.notices, 1);
+    ASSERT_TRUE (p->undoEdit()); // an undone rename changes the names too
+    EXPECT_EQ (spy.notices, 2);
+    EXPECT_EQ (p->getProgramName (0), scenes.nameOf (1));
+    p->removeListener (&spy);
+}
