@@ -34,6 +34,9 @@ void EditorSession::open()
     view->toFront (true);
     pumpMessagesUntil ([this] { return view->isShowing() && view->getPeer() != nullptr; }, 5000);
     settle (500);
+    // Active before the test starts, as a window the user works in: the window's first focus
+    // would otherwise come in the middle of the test and move the keyboard focus to the editor.
+    makeActive (*view);
 }
 
 void EditorSession::close()
