@@ -7,6 +7,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace DesktopInput
 {
 namespace
@@ -256,32 +259,27 @@ juce::Rectangle<int> windowBounds (void* nativeHandle)
     return { x, y, attributes.width, attributes.height };
 }
 
-bool isPointerOver (void* nativeHandle)
+namespace
 {
-    Connection c;
-    if (c.display == nullptr)
-        return false;
-    X11ErrorTrap trap (c.display);
-    const auto target = (::Window) (juce::pointer_sized_uint) nativeHandle;
-    // Down from the root through the windows under the pointer (a window manager's frame,
-    // then the program's own window, then its children).
-    ::Window at = DefaultRootWindow (c.display);
-    for (int depth = 0; depth < 8; ++depth)
+/** The windows under the pointer, from the root down (a window manager's frame, then the
+    program's own window, then its children). */
+std::vector<::Window> windowsUnderPointer (Display* display, int depth)
+{
+    std::vector<::Window> chain;
+    ::Window at = DefaultRootWindow (display);
+    while ((int) chain.size() < depth)
     {
         ::Window root = None, child = None;
         int rootX = 0, rootY = 0, x = 0, y = 0;
         unsigned int mask = 0;
-        if (! XQueryPointer (c.display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
-            return false;
-        if (child == target)
-            return true;
+        if (! XQueryPointer (display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
+            break;
+        chain.push_back (child);
         at = child;
     }
-    return false;
+    return chain;
 }
 
-namespace
-{
 juce::String titleOf (Display* display, ::Window window)
 {
     char* name = nullptr;
@@ -294,6 +292,16 @@ juce::String titleOf (Display* display, ::Window window)
 }
 } // namespace
 
+bool isPointerOver (void* nativeHandle)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    X11ErrorTrap trap (c.display);
+    const auto chain = windowsUnderPointer (c.display, 8);
+    return std::find (chain.begin(), chain.end(), (::Window) (juce::pointer_sized_uint) nativeHandle) != chain.end();
+}
+
 juce::String titleUnderPointer()
 {
     Connection c;
@@ -301,17 +309,8 @@ juce::String titleUnderPointer()
         return {};
     X11ErrorTrap trap (c.display);
     juce::String path;
-    ::Window at = DefaultRootWindow (c.display);
-    for (int depth = 0; depth < 4; ++depth)
-    {
-        ::Window root = None, child = None;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int mask = 0;
-        if (! XQueryPointer (c.display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
-            break;
-        at = child;
-        path << "/0x" << juce::String::toHexString ((juce::pointer_sized_int) child) << " \"" << titleOf (c.display, child) << "\"";
-    }
+    for (const auto window : windowsUnderPointer (c.display, 4))
+        path << "/0x" << juce::String::toHexString ((juce::pointer_sized_int) window) << " \"" << titleOf (c.display, window) << "\"";
     return path;
 }
 
