@@ -86,43 +86,21 @@ void ChainSlotRowComponent::setRampActive (bool active)
     fadeButton.repaint();
 }
 
-void ChainSlotRowComponent::setMissing (bool isMissing)
-{
-    if (isMissing == missing)
-        return;
-    missing = isMissing;
-    applyPlaceholderLook();
-}
+void ChainSlotRowComponent::setMissing (bool isMissing) { setLookFlag (missing, isMissing); }
 
-void ChainSlotRowComponent::setCrashed (bool isCrashed)
-{
-    if (isCrashed == crashed)
-        return;
-    crashed = isCrashed;
-    applyPlaceholderLook();
-}
+void ChainSlotRowComponent::setCrashed (bool isCrashed) { setLookFlag (crashed, isCrashed); }
 
-void ChainSlotRowComponent::setTooSlow (bool isTooSlow)
-{
-    if (isTooSlow == tooSlow)
-        return;
-    tooSlow = isTooSlow;
-    applyPlaceholderLook();
-}
+void ChainSlotRowComponent::setTooSlow (bool isTooSlow) { setLookFlag (tooSlow, isTooSlow); }
 
-void ChainSlotRowComponent::setStateTooLarge (bool isTooLarge)
-{
-    if (isTooLarge == stateTooLarge)
-        return;
-    stateTooLarge = isTooLarge;
-    applyPlaceholderLook();
-}
+void ChainSlotRowComponent::setStateTooLarge (bool isTooLarge) { setLookFlag (stateTooLarge, isTooLarge); }
 
-void ChainSlotRowComponent::setLoading (bool isLoading)
+void ChainSlotRowComponent::setLoading (bool isLoading) { setLookFlag (loading, isLoading); }
+
+void ChainSlotRowComponent::setLookFlag (bool& flag, bool value)
 {
-    if (isLoading == loading)
+    if (flag == value)
         return;
-    loading = isLoading;
+    flag = value;
     applyPlaceholderLook();
 }
 

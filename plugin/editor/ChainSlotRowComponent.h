@@ -119,6 +119,8 @@ private:
 
     int mouseYInParent (const juce::MouseEvent&) const;
     void applyFadeColour();
+    /** Sets one of the flags the row's trouble look shows, redrawing on a change. */
+    void setLookFlag (bool& flag, bool value);
     void applyPlaceholderLook();
     bool placeholderLook() const { return missing || sandboxTrouble(); }
     /** Sandbox trouble is written beside the "●" and the power square, which stay usable while
