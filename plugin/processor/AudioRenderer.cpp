@@ -151,12 +151,10 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const juce::ScopedLock sl (chain.getChainLock());
     auto& slots = chain.slotsForAudio();
     router.exchange (slots);
+    const double rate = sampleRate.load (std::memory_order_relaxed);
     for (auto* observer : blockObservers)
         if (observer != nullptr)
-        {
-            observer->blockLength (buffer.getNumSamples(), sampleRate.load (std::memory_order_relaxed));
-            observer->blockStarting (slots, midi);
-        }
+            observer->blockStarting (slots, midi, buffer.getNumSamples(), rate);
     if (slots.empty() && ! crossfade.isFading() && ! bypassed && bypass.isOff())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.

@@ -31,9 +31,9 @@ public:
     struct BlockObserver
     {
         virtual ~BlockObserver() = default;
-        virtual void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept = 0;
-        /** Right before blockStarting: the host block's length, for what moves with time. */
-        virtual void blockLength (int /*numSamples*/, double /*sampleRate*/) noexcept {}
+        /** The host block's MIDI and length, for what moves with time. */
+        virtual void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int numSamples,
+                                    double sampleRate) noexcept = 0;
     };
 
     AudioRenderer (ChainModel& chain, RampRouter& router);

@@ -102,7 +102,7 @@ bool HostParameters::isEcho (size_t index, int value) const noexcept
     return at != 0 && juce::Time::getMillisecondCounter() - at < echoWindowMs;
 }
 
-void HostParameters::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
+void HostParameters::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&, int, double) noexcept
 {
     const bool guarded = std::exchange (restoreGuard, false);
     if (pendingMask.load (std::memory_order_relaxed) != 0)

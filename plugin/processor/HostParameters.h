@@ -52,7 +52,7 @@ public:
 
     /** Audio thread, under the chain lock, after the ramp channel's commands and before the
         slots run: applies the host's requests, announces what changed elsewhere. */
-    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&, int, double) noexcept override;
     /** Audio thread (or the message thread): moves a macro as a performance would, sent to the
         host with the block and not taken for the host's own value. */
     void moveMacro (int number, float value) noexcept;

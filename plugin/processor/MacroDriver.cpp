@@ -12,7 +12,7 @@ void MacroDriver::adoptRestored (const Values& restored, const Values& stale) no
     adoptPending = false; // targets found by the restore's own lookup match the restored values
 }
 
-void MacroDriver::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept
+void MacroDriver::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&, int, double) noexcept
 {
     if (! active.load (std::memory_order_relaxed))
         return;

@@ -28,7 +28,7 @@ public:
 
     explicit MacroDriver (const Macros& macros);
 
-    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&, int, double) noexcept override;
     void adoptCurrentValues() noexcept { adoptPending = true; }
     /** Under the chain lock: restored are the values the plug-ins' states match; stale the
         host's values from before the state (NaN: none). */

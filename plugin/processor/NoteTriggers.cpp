@@ -8,7 +8,7 @@ NoteTriggers::NoteTriggers (ChainModel& c, std::function<void (int, bool)> follo
 
 NoteTriggers::~NoteTriggers() { stopTimer(); }
 
-void NoteTriggers::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept
+void NoteTriggers::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int, double) noexcept
 {
     if (midi.isEmpty())
         return;

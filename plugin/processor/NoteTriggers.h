@@ -18,7 +18,7 @@ public:
     NoteTriggers (ChainModel& chain, std::function<void (int, bool)> followPartner);
     ~NoteTriggers() override;
 
-    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int, double) noexcept override;
 
     /** The next note-on becomes the slot's trigger (one slot learns at a time). */
     void startLearning (int slotUid) noexcept { learningUid = slotUid; }

@@ -59,7 +59,7 @@ bool SceneParameter::isEcho (int number) const noexcept
     return at != 0 && juce::Time::getMillisecondCounter() - at < echoWindowMs;
 }
 
-void SceneParameter::blockStarting (std::vector<ChainSlot>&, const juce::MidiBuffer&) noexcept
+void SceneParameter::blockStarting (std::vector<ChainSlot>&, const juce::MidiBuffer&, int, double) noexcept
 {
     const auto count = recall.getRecallCount();
     if (count == reportedCount)

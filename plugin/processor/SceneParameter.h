@@ -26,7 +26,7 @@ public:
 
     juce::AudioParameterInt& parameter() noexcept { return *scene; }
 
-    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer&, int, double) noexcept override;
     /** Message thread, after a restore: the parameter shows no scene. */
     void afterRestore();
 

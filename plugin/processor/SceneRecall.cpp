@@ -77,14 +77,10 @@ void SceneRecall::recall (std::vector<ChainSlot>& slots, int number, double samp
     changed = true;
 }
 
-void SceneRecall::blockLength (int numSamples, double sampleRate) noexcept
+void SceneRecall::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int numSamples,
+                                 double sampleRate) noexcept
 {
-    blockSamples = numSamples;
     blockRate = sampleRate;
-}
-
-void SceneRecall::blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept
-{
     for (const auto event : midi)
     {
         // Channel note-ons only; system messages (SysEx of any length) are not looked into.
@@ -98,7 +94,7 @@ void SceneRecall::blockStarting (std::vector<ChainSlot>& slots, const juce::Midi
     }
     if (glide.isGliding())
     {
-        const auto& values = glide.advance (blockSamples);
+        const auto& values = glide.advance (numSamples);
         for (int n = 1; n <= numMacros; ++n)
             if (values[(size_t) n - 1] != macros.value (n))
                 macros.move (n, values[(size_t) n - 1]);

@@ -19,7 +19,7 @@
     MIDI (a scene's note, matched in the block it arrives with). Storing a scene takes what the
     armed slots and the macros are now.
 
-    Threads: blockLength/blockStarting on the audio thread under the chain lock (no
+    Threads: blockStarting on the audio thread under the chain lock (no
     allocation, no other lock); request and getRecalled from any thread (atomics); the rest
     on the message thread, which takes the chain lock to change the bank or recall. */
 class SceneRecall : public AudioRenderer::BlockObserver, private juce::Timer
@@ -67,8 +67,8 @@ public:
     /** Under the chain lock: the bank a restore read (or an empty one); nothing glides on. */
     void restore (const SceneBank& restored);
 
-    void blockLength (int numSamples, double sampleRate) noexcept override;
-    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi) noexcept override;
+    void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int numSamples,
+                        double sampleRate) noexcept override;
 
 private:
     ChainModel& chain;
@@ -81,8 +81,7 @@ private:
     std::atomic<bool> changed { false };
     // Under the chain lock.
     SceneGlide glide;
-    double blockRate = 44100.0;
-    int blockSamples = 0;
+    double blockRate = 44100.0; // the last block's, for a recall from the message thread
 
     /** Under the chain lock. */
     void recall (std::vector<ChainSlot>& slots, int number, double sampleRate, bool fromHost) noexcept;
