@@ -76,7 +76,7 @@ bool RampButtonSet::rebuild()
     }
     publishedKeys.sort (false);
     forgetStaleNames (publishedKeys, { liveInstances.begin(), liveInstances.end() });
-    pruneBindings (publishedKeys);
+    pruneBindings (publishedKeys, { liveInstances.begin(), liveInstances.end() });
 
     // The places on the channel count too: a click must reach the ramp where it is now.
     const bool same = newEntries.size() == entries.size()
@@ -342,18 +342,38 @@ juce::String RampButtonSet::bindingPartner (const juce::String& key) const
     return {};
 }
 
-void RampButtonSet::pruneBindings (const juce::StringArray& publishedKeys)
+void RampButtonSet::pruneBindings (const juce::StringArray& publishedKeys, const std::vector<int>& liveInstances)
 {
+    // A pair is the user's setting, made here or in an editor: it goes only once one of its
+    // ramps has been missing from an instance that still publishes for as long as a name is
+    // kept (its slot removed or disarmed). A side whose instance is not on the channel (its
+    // host closed, its project not open, a moment without a heartbeat) keeps the pair.
+    const auto now = juce::Time::getMillisecondCounter();
+    std::map<juce::String, juce::uint32> stillMissing;
     bool dropped = false;
     for (int i = bindings.size(); --i >= 0;)
     {
         juce::String a, b;
-        if (! RampBindings::splitPair (bindings[i], a, b) || ! publishedKeys.contains (a) || ! publishedKeys.contains (b))
+        bool gone = ! RampBindings::splitPair (bindings[i], a, b);
+        for (const auto& side : { a, b })
+        {
+            const int instUid = side.upToFirstOccurrenceOf (":", false, false).getIntValue();
+            const bool live = std::find (liveInstances.begin(), liveInstances.end(), instUid) != liveInstances.end();
+            if (gone || publishedKeys.contains (side) || ! live)
+                continue;
+            const auto since = bindingMissingSince.find (side);
+            const auto first = since != bindingMissingSince.end() ? since->second : now;
+            stillMissing[side] = first;
+            if (now - first >= (juce::uint32) forgetAfterMs)
+                gone = true;
+        }
+        if (gone)
         {
             bindings.remove (i);
             dropped = true;
         }
     }
+    bindingMissingSince = std::move (stillMissing);
     if (pendingBindKey.isNotEmpty() && ! publishedKeys.contains (pendingBindKey))
         pendingBindKey.clear();
     if (dropped)

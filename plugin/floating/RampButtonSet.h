@@ -91,13 +91,15 @@ private:
     juce::Time bindingsModified;
     juce::String pendingBindKey;
     std::map<juce::String, juce::uint32> missingSince;
+    /** Since when each side of a pair has been missing from its live instance. */
+    std::map<juce::String, juce::uint32> bindingMissingSince;
 
     void loadBindings();
     void saveBindings();
     /** True when it changed the hidden list. */
     bool migrateKey (int channelSlot, const juce::String& key, int slotUid);
     void forgetStaleNames (const juce::StringArray& publishedKeys, const std::vector<int>& liveInstances);
-    void pruneBindings (const juce::StringArray& publishedKeys);
+    void pruneBindings (const juce::StringArray& publishedKeys, const std::vector<int>& liveInstances);
     void rebuildButtons();
     void click (const RampButton& button);
 };

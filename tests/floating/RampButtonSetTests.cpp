@@ -139,7 +139,7 @@ TEST (RampButtonSet, HiddenRampsOlderKeysAndRenaming)
     EXPECT_TRUE (set.button (0).name.isEmpty()); // its number again
 }
 
-TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAtOnceAndItsNameAfterFifteenSeconds)
+TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAndItsNameAfterFifteenSeconds)
 {
     Fresh fresh;
     Publisher publisher ({ 3, 5 });
@@ -164,9 +164,10 @@ TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAtOnceAndItsNameAfter
     EXPECT_NE (publisher.channel.rampCommandSeq (publisher.slot, 0), seq0);
     EXPECT_EQ (publisher.channel.rampCommandSeq (publisher.slot, 1), seq);
 
+    // A moment away (a slot disarmed and armed again, a chain rebuilt) keeps the pair.
     set.rebuild();
-    EXPECT_TRUE (set.bindingPartner (key (3)).isEmpty());
-    EXPECT_EQ (juce::parseXML (RampBindings::getFile())->getNumChildElements(), 0);
+    EXPECT_EQ (set.bindingPartner (key (3)), key (5));
+    EXPECT_EQ (juce::parseXML (RampBindings::getFile())->getNumChildElements(), 1);
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) RampButtonSet::forgetAfterMs;
     while (juce::Time::getMillisecondCounter() < deadline - 1000)
@@ -176,6 +177,7 @@ TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAtOnceAndItsNameAfter
         juce::Thread::sleep (500);
     }
     EXPECT_TRUE (set.names().contains (key (5))); // not yet
+    EXPECT_EQ (set.bindingPartner (key (3)), key (5));
     for (int i = 0; i < 6; ++i)
     {
         publisher.channel.heartbeat (publisher.slot);
@@ -183,7 +185,35 @@ TEST (RampButtonSet, ARampGoneFromALiveInstanceLosesItsPairAtOnceAndItsNameAfter
         juce::Thread::sleep (500);
     }
     EXPECT_FALSE (set.names().contains (key (5)));
+    EXPECT_TRUE (set.bindingPartner (key (3)).isEmpty());
+    EXPECT_EQ (juce::parseXML (RampBindings::getFile())->getNumChildElements(), 0);
     EXPECT_EQ (publisher.channel.rampCommandSeq (publisher.slot, 1), seq);
+}
+
+TEST (RampButtonSet, APairWhoseInstanceLeftTheChannelIsKeptForItsReturn)
+{
+    // Another host closed (or its project): its pairs are still the user's when it comes back.
+    Fresh fresh;
+    juce::Component parent;
+    RampChannel reader;
+    ASSERT_TRUE (reader.open());
+    RampButtonSet set (parent, reader);
+    {
+        Publisher publisher ({ 3, 5 });
+        set.rebuild();
+        set.toggleBinding (key (3));
+        set.toggleBinding (key (5));
+        ASSERT_EQ (set.bindingPartner (key (3)), key (5));
+    }
+    for (int i = 0; i < 3; ++i)
+        set.rebuild();
+    EXPECT_EQ (set.size(), 0);
+    EXPECT_EQ (set.bindingPartner (key (3)), key (5));
+    EXPECT_EQ (juce::parseXML (RampBindings::getFile())->getNumChildElements(), 1);
+
+    Publisher back ({ 3, 5 });
+    set.rebuild();
+    ASSERT_EQ (set.size(), 1); // shown as one pair again
 }
 
 TEST (RampButtonSet, GarbageOnTheChannelGivesAtMostSixteenButtonsAndNoCrash)
