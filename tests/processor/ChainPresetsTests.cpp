@@ -174,9 +174,12 @@ TEST_F (ChainPresetsTest, APresetWrittenAndReadHereIsTheSameChain)
 
 TEST_F (ChainPresetsTest, ALoadWhileTheAudioRunsCrossfadesWithinTheTwoChainsAndNoBlockIsLate)
 {
-    // Gain 2 × p on a constant 0.25: preset A gives 0.4, B 0.125.
+    // Gain 2 × p on a constant 0.25: preset A gives 0.4, B 0.125. Each holds eight plug-ins
+    // (seven at unity), as a performer's chain does, all built while the audio runs.
     const auto presetWithGain = [&] (float p, const char* name) {
         auto maker = makeTestProcessor();
+        for (int i = 0; i < 7; ++i)
+            addGain (*maker, 0.5f, "unity " + juce::String (i + 1));
         addGain (*maker, p, name);
         const auto file = folder.getChildFile (juce::String (name) + ChainPresetFile::extension);
         EXPECT_TRUE (maker->saveChainPreset (file));
