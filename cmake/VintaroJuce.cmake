@@ -26,9 +26,11 @@ target_link_libraries (vintaro_juce
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_gui_extra
+        # Only the optimisation the build type already asks for; kept from the programs, so
+        # that a program may choose its own (the test programs build quickly).
+        juce::juce_recommended_config_flags
     PUBLIC
         vintaro_codecs
-        juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 # The project's own VST 2 ABI declarations, searched before any system copy.
 target_include_directories (vintaro_juce BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/plugin/discovery/vst2abi")

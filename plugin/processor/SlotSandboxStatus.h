@@ -11,7 +11,7 @@
 class SlotSandboxStatus
 {
 public:
-    explicit SlotSandboxStatus (const ChainModel& chain) : chain (chain) {}
+    explicit SlotSandboxStatus (const ChainModel& chainToWatch) : chain (chainToWatch) {}
 
     /** The slot's sandbox instance, when it runs in one. */
     SandboxedPluginInstance* sandboxOf (int index) const;
