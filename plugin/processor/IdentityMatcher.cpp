@@ -35,3 +35,15 @@ juce::Array<juce::PluginDescription> IdentityMatcher::candidatesAt (const juce::
             result.add (d);
     return result;
 }
+
+std::optional<juce::PluginDescription> IdentityMatcher::findAnywhere (const juce::KnownPluginList& list, int wantedUid,
+                                                                      const juce::String& wantedName)
+{
+    if (wantedUid == 0)
+        return std::nullopt;
+    for (const auto& d : list.getTypes())
+        if (d.uniqueId == wantedUid && (wantedName.isEmpty() || d.name.equalsIgnoreCase (wantedName))
+            && juce::File::isAbsolutePath (d.fileOrIdentifier) && juce::File (d.fileOrIdentifier).exists())
+            return d;
+    return std::nullopt;
+}

@@ -14,6 +14,8 @@ std::unique_ptr<juce::XmlElement> InstanceState::make (SessionPersistence::Plugi
     SessionState::writeMacroValues (*root, ctx.controls.macroValues());
     ctx.persistence.saveSlots (*root, states);
     ctx.controls.getScenes().save (*root);
+    if (addValues)
+        addValues (*root);
     return root;
 }
 

@@ -41,6 +41,9 @@ public:
     bool save (juce::MemoryBlock& destination, HostStateExchange::SaveKind kind);
     /** The state's element, as save wraps it. */
     std::unique_ptr<juce::XmlElement> make (SessionPersistence::PluginStates states);
+    /** Adds the values others keep with the instance (the chain preset's) to every state
+        made, once the rest of it is in. */
+    std::function<void (juce::XmlElement&)> addValues;
     /** Told of every state save made (not those refused). */
     std::function<void (const juce::XmlElement&)> onSaved;
     /** Makes the instance's state the given one, the chain replaced whole. */

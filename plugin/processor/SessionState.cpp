@@ -233,10 +233,12 @@ void SessionState::writeDisplayValues (juce::XmlElement& root, const RecorderDis
 
 std::unique_ptr<juce::XmlElement> SessionState::chainOnly (const juce::XmlElement& root)
 {
-    // dispOpacity is only ever read (older states), but it is the instance's look too.
+    // dispOpacity is only ever read (older states), but it is the instance's look too. The
+    // preset a project's chain came from is the project's: a preset names no other.
     static const char* const instanceAttributes[] = { "instUid",        "dispTheme",       "dispRampHidden",
                                                       "dispBgOpacity",  "dispTextOpacity", "dispVertical",
-                                                      "dispPriority",   "dispOpacity",     "dispShowScenes" };
+                                                      "dispPriority",   "dispOpacity",     "dispShowScenes",
+                                                      "chainPresetName", "chainPresetDigest" };
     auto chain = std::make_unique<juce::XmlElement> (root);
     for (const auto* name : instanceAttributes)
         chain->removeAttribute (name);

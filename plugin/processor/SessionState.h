@@ -80,7 +80,7 @@ public:
     static void writeDisplayValues (juce::XmlElement& root, const RecorderDisplaySettings::Values& values);
 
     /** The chain a state holds: a copy of it without what belongs to the instance (its uid,
-        the floating window's look), so that it can go into any instance. Everything else,
+        the floating window's look, the chain preset it came from), so that it can go into any instance. Everything else,
         elements this version does not know included, is kept. */
     static std::unique_ptr<juce::XmlElement> chainOnly (const juce::XmlElement& root);
 

@@ -32,6 +32,7 @@ VintaroAudioProcessor::VintaroAudioProcessor (Session sessionToUse)
                  [this] (const juce::XmlElement& root) {
                      history.clear(); // a host's restore is no edit of the user's
                      instanceState.restore (root);
+                     chainPresets.restored (root);
                  }),
       hostControls (*this, chain, router, renderer, [this] { hostState.markDirty(); }, isInSession()),
       instanceState ({ chain, persistence, renderer, hostControls, hotkeys, slotNames, report, monoProcessing, isInSession(),

@@ -366,7 +366,7 @@ private:
     HostLatency hostLatency { *this };
     EditHistory history { chain };
     UserEdits edits;
-    ChainPresets chainPresets { instanceState, edits, hostState, report };
+    ChainPresets chainPresets { instanceState, edits, hostState, report, scans.getKnownPluginList() };
     int timerTicks = 0;
     /** The chain generation whose plug-ins were last told the offline mode. */
     std::atomic<int> nonRealtimeGeneration { -1 };

@@ -3,6 +3,7 @@
 #include "plugin/presets/ChainPresetFile.h"
 #include "plugin/processor/SessionState.h"
 #include "support/StateHelpers.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,46 @@ void addGain (VintaroAudioProcessor& processor, float parameter, const juce::Str
     const int index = processor.getNumSlots() - 1;
     setPluginParameter (*processor.getSlotInstance (index), 0, parameter);
     processor.setSlotDisplayName (index, name);
+}
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+/** The chain of the Windows-written fixture, as its writer makes it and its reader expects it. */
+namespace WindowsChain
+{
+const char* const fileName = "WindowsChain.vintarochain";
+const juce::String leadName() { return utf8 (u8"主唱 · 混响"); }
+const juce::String spareName() { return utf8 (u8"备用 旋钮"); }
+const juce::String sceneName() { return utf8 (u8"副歌"); }
+constexpr float leadGain = 0.8f; // the gain fixture's 2 × 0.8
+constexpr double fadeInMs = 150.0, fadeOutMs = 900.0;
+constexpr int note = 64, noteChannel = 2, macro = 3, scene = 2;
+constexpr int knobTouchParameter = 1; // the knob fixture moves its "Gain" when this is set
+} // namespace WindowsChain
+
+/** Learns the knob fixture's "Gain" for the macro, as a user turning its knob would. */
+void learnKnob (VintaroAudioProcessor& p, int index, int macro)
+{
+    ASSERT_TRUE (p.learnMacro (index, macro));
+    pumpMessagesUntil ([] { return false; }, 400); // nobody reaches a plug-in's window sooner
+    p.getSlotInstance (index)->getParameters()[WindowsChain::knobTouchParameter]->setValue (0.3f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        processConstant (p, 64, 64, 0.0f, 0.0f);
+        return p.getLearningMacro (index) == 0;
+    }, 5000));
+    pumpMessagesUntil ([] { return false; }, 150); // the target is looked up
+}
+
+void learnNote (VintaroAudioProcessor& p, int index, int note, int channel)
+{
+    p.learnNote (index);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+    p.processBlock (buffer, midi);
 }
 } // namespace
 
@@ -130,6 +171,7 @@ TEST_F (ChainPresetsTest, APresetWrittenOnLinuxReadsOnEveryPlatformWithItsMissin
     // Written by this writer on Linux: two slots whose plug-ins no test machine has.
     const auto fixture = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile ("TwoPlaceholders.vintarochain");
     auto processor = makeTestProcessor();
+    processor->getKnownPluginList().clear(); // a machine that lacks them, whatever ran before
     const int ownUid = processor->getInstUid();
     ASSERT_TRUE (processor->loadChainPreset (fixture));
     processor->clearMissingReport();
@@ -272,4 +314,120 @@ TEST_F (ChainPresetsTest, ALoadIsOneEditThatUndoesToTheChainBeforeIt)
     ASSERT_TRUE (processor->redoEdit());
     EXPECT_EQ (chainOf (*processor), loaded);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->isChainPresetModified(); }, 5000));
+}
+
+// Writes tests/fixtures/presets/WindowsChain.vintarochain with the Windows build's own save, its
+// plug-ins installed where a Windows user has them (so the file names no build folder). Run once
+// under Wine, from the worktree, after scripts/build-windows.sh:
+//   VINTARO_WRITE_PRESET_FIXTURE='Z:\tmp\fixture' VINTARO_WINDOWS_BUILT=1 \
+//   VINTARO_GTEST_FILTER='ChainPresetsTest.WritesTheWindowsFixtureWhenAsked' bash scripts/test-windows.sh
+// and copy the file from /tmp/fixture. Without the variable, or on Linux, it writes nothing.
+TEST_F (ChainPresetsTest, WritesTheWindowsFixtureWhenAsked)
+{
+    const auto outFolder = juce::SystemStats::getEnvironmentVariable ("VINTARO_WRITE_PRESET_FIXTURE", {});
+#if ! JUCE_WINDOWS
+    GTEST_SKIP() << "the fixture is the Windows build's";
+#endif
+    if (outFolder.isEmpty())
+        GTEST_SKIP() << "VINTARO_WRITE_PRESET_FIXTURE names no folder";
+
+    namespace W = WindowsChain;
+    const auto vst3Folder = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                                .getChildFile ("Common Files")
+                                .getChildFile ("VST3");
+    ASSERT_TRUE (vst3Folder.createDirectory());
+    const auto describeCopy = [&] (const char* name) {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, TestPlugins::installCopy (name, vst3Folder, name).getFullPathName());
+        return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+    };
+    {
+        auto p = makeTestProcessor();
+        p->prepareToPlay (48000.0, 64);
+        ASSERT_TRUE (p->addPluginToChain (describeCopy ("VintaroTestGain")));
+        setPluginParameter (*p->getSlotInstance (0), 0, W::leadGain);
+        p->setSlotDisplayName (0, W::leadName());
+        p->setSlotFadeEnabled (0, true);
+        p->setSlotFadeInMs (0, W::fadeInMs);
+        p->setSlotFadeOutMs (0, W::fadeOutMs);
+        p->triggerRamp (0, true);
+        using K = juce::KeyPress;
+        ASSERT_TRUE (p->setSlotStartHotkey (0, HotkeyCombo::fromKeyPress (K (K::F9Key, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0))));
+        ASSERT_TRUE (p->setSlotStopHotkey (0, HotkeyCombo::fromKeyPress (K ('A', juce::ModifierKeys::altModifier, 0))));
+        learnNote (*p, 0, W::note, W::noteChannel);
+        p->setNoteMomentary (0, true);
+
+        ASSERT_TRUE (p->addPluginToChain (describeCopy ("VintaroTestKnob")));
+        p->setSlotDisplayName (1, W::spareName());
+        learnKnob (*p, 1, W::macro);
+        p->setSlotEnabled (1, false);
+        p->getScenes().store (W::scene);
+        p->getScenes().rename (W::scene, W::sceneName());
+        processConstant (*p, 4096, 64, 0.25f, 0.25f);
+
+        ASSERT_TRUE (p->saveChainPreset (juce::File (outFolder).getChildFile (W::fileName)));
+        p->releaseResources();
+    }
+    for (auto* name : { "VintaroTestGain", "VintaroTestKnob" })
+        vst3Folder.getChildFile (juce::String (name) + ".vst3").deleteRecursively();
+}
+
+TEST_F (ChainPresetsTest, APresetWrittenOnWindowsFindsItsPlugInsHereWithEverySettingAndTheGainHeard)
+{
+    // Written by the Windows build's save (see WritesTheWindowsFixtureWhenAsked, which says how
+    // to write it again), its plug-ins in Windows' VST3 folder: no test machine has that path.
+    namespace W = WindowsChain;
+    const auto fixture = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile (W::fileName);
+    const auto original = ChainPresetFile::read (fixture);
+    ASSERT_NE (original, nullptr);
+    ASSERT_EQ (original->getNumChildElements(), 2);
+    EXPECT_TRUE (original->getChildElement (0)->getStringAttribute ("pluginPath").startsWith ("C:\\"));
+
+    auto p = makeTestProcessor();
+    const char* const plugins[] = { "VintaroTestGain", "VintaroTestKnob" };
+    for (auto* name : plugins)
+        ASSERT_TRUE (p->addPluginFile (TestPlugins::pluginFile (name))); // the machine knows them where it has them
+    ASSERT_TRUE (p->loadChainPreset (fixture));
+    ASSERT_EQ (p->getNumSlots(), 2);
+
+    // Found here, and saved from now on where they are here.
+    const auto saved = savedState (*p);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_FALSE (p->isSlotMissing (i)) << i;
+        EXPECT_EQ (saved->getChildElement (i)->getStringAttribute ("pluginPath"),
+                   TestPlugins::pluginFile (plugins[i]).getFullPathName());
+    }
+    EXPECT_TRUE (p->getMissingReport().isEmpty());
+
+    EXPECT_EQ (p->getSlotDisplayName (0), W::leadName());
+    EXPECT_EQ (p->getSlotDisplayName (1), W::spareName());
+    EXPECT_TRUE (p->isSlotEnabled (0));
+    EXPECT_FALSE (p->isSlotEnabled (1));
+    EXPECT_TRUE (p->isSlotFadeEnabled (0));
+    EXPECT_TRUE (p->isSlotRampEngaged (0));
+    EXPECT_DOUBLE_EQ (p->getSlotFadeInMs (0), W::fadeInMs);
+    EXPECT_DOUBLE_EQ (p->getSlotFadeOutMs (0), W::fadeOutMs);
+    // Key codes are stored in one form on both platforms: Ctrl+Shift+F9, Alt+A.
+    EXPECT_EQ (p->getSlotStartHotkey (0).getIdentityKey(), "65656,1,0,1");
+    EXPECT_EQ (p->getSlotStopHotkey (0).getIdentityKey(), "65,0,1,0");
+    const auto trigger = p->getNoteTrigger (0);
+    EXPECT_EQ (trigger.note, W::note);
+    EXPECT_EQ (trigger.channel, W::noteChannel);
+    EXPECT_TRUE (trigger.momentary);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p->getMacroMappings().list (W::macro).size() == 1; }, 5000));
+    const auto target = p->getMacroMappings().list (W::macro).front();
+    EXPECT_EQ (target.slotUid, p->getSlotUid (1));
+    EXPECT_TRUE (target.found);
+    EXPECT_TRUE (p->getScenes().isStored (W::scene));
+    EXPECT_EQ (p->getScenes().nameOf (W::scene), W::sceneName());
+
+    // The gain's own state: its parameter, and heard (the engaged lead doubles 0.8; the spare is off).
+    EXPECT_NEAR (p->getSlotInstance (0)->getParameters()[0]->getValue(), W::leadGain, 1.0e-6f);
+    p->prepareToPlay (48000.0, 256);
+    const auto out = processConstant (*p, 2048, 256, 0.25f, 0.125f);
+    EXPECT_NEAR (out.getSample (0, 2047), 0.4f, 1.0e-5f);
+    EXPECT_NEAR (out.getSample (1, 2047), 0.2f, 1.0e-5f);
+    p->releaseResources();
 }
