@@ -225,3 +225,29 @@ TEST (HostedRestore, AChainPresetHandedOverAsTheHostsStateIsThatChainAndTheInsta
     EXPECT_NEAR (expected.getSample (0, 2047), 0.4f, 1.0e-5f);
     vintaro->releaseResources();
 }
+
+TEST (HostedRestore, AProjectReopenedThroughTheHostKeepsTheChainPresetItsChainCameFrom)
+{
+    juce::TemporaryFile presetFile (ChainPresetFile::extension);
+    const auto state = HostedVintaro::stateOf ([&] (VintaroAudioProcessor& p) {
+        ASSERT_TRUE (p.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        p.setSlotDisplayName (0, "A");
+        ASSERT_TRUE (p.saveChainPreset (presetFile.getFile()));
+    });
+    const auto saved = SessionState::readStateBlock (state.getData(), (int) state.getSize());
+    ASSERT_NE (saved, nullptr);
+    ASSERT_EQ (saved->getStringAttribute ("chainPresetName"), presetFile.getFile().getFileNameWithoutExtension());
+
+    auto vintaro = HostedVintaro::load();
+    ASSERT_NE (vintaro, nullptr);
+    const auto hosted = TestPlugins::wrapForHost (state);
+    vintaro->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return slotNamesIn (*vintaro) == juce::StringArray ("A"); }));
+
+    juce::MemoryBlock again;
+    vintaro->getStateInformation (again);
+    const auto reopened = HostedVintaro::stateInside (again);
+    ASSERT_NE (reopened, nullptr);
+    for (auto* name : { "chainPresetName", "chainPresetDigest" })
+        EXPECT_EQ (reopened->getStringAttribute (name), saved->getStringAttribute (name)) << name;
+}

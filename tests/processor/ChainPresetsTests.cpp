@@ -431,3 +431,63 @@ TEST_F (ChainPresetsTest, APresetWrittenOnWindowsFindsItsPlugInsHereWithEverySet
     EXPECT_NEAR (out.getSample (1, 2047), 0.2f, 1.0e-5f);
     p->releaseResources();
 }
+
+TEST_F (ChainPresetsTest, AReopenedProjectShowsItsPresetMarkedWhileItsChainDiffersAndAnOlderOneShowsNone)
+{
+    const auto hostSave = [] (VintaroAudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+    const auto presetName = utf8 (u8"主唱链");
+    auto maker = makeTestProcessor();
+    addGain (*maker, 0.5f, "A");
+    const auto file = folder.getChildFile (presetName + ChainPresetFile::extension);
+    ASSERT_TRUE (maker->saveChainPreset (file));
+    const auto asPreset = hostSave (*maker);
+    maker->setSlotDisplayName (0, "changed");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return maker->isChainPresetModified(); }, 5000));
+    const auto changed = hostSave (*maker);
+    // The preset the chain came from is the project's, not the preset file's.
+    const auto written = ChainPresetFile::read (file);
+    ASSERT_NE (written, nullptr);
+    for (auto* projectValue : { "chainPresetName", "chainPresetDigest" })
+        EXPECT_FALSE (written->hasAttribute (projectValue)) << projectValue;
+
+    auto older = makeTestProcessor();
+    addGain (*older, 0.5f, "older");
+    const auto withoutPreset = hostSave (*older);
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock& state;
+        const char* slotName;
+        juce::String presetName;
+        bool modified;
+    };
+    const Case cases[] {
+        { "as the preset", asPreset, "A", presetName, false },
+        { "changed since", changed, "changed", presetName, true },
+        { "from before presets were kept", withoutPreset, "older", {}, false },
+    };
+    auto reopened = makeTestProcessor(); // one instance: a host restores into a live one too
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        reopened->setStateInformation (c.state.getData(), (int) c.state.getSize());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return reopened->getNumSlots() == 1 && reopened->getSlotDisplayName (0) == c.slotName; }));
+        EXPECT_EQ (reopened->getChainPresetName(), c.presetName);
+        EXPECT_EQ (reopened->isChainPresetModified(), c.modified);
+        // The kept state's next refreshes compare as the restore did.
+        pumpMessagesUntil ([] { return false; }, 1200);
+        EXPECT_EQ (reopened->isChainPresetModified(), c.modified);
+    }
+
+    reopened->setStateInformation (asPreset.getData(), (int) asPreset.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reopened->getSlotDisplayName (0) == "A"; }));
+    EXPECT_FALSE (reopened->isChainPresetModified());
+    setPluginParameter (*reopened->getSlotInstance (0), 0, 0.9f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return reopened->isChainPresetModified(); }, 5000));
+    EXPECT_EQ (reopened->getChainPresetName(), presetName);
+}

@@ -40,3 +40,41 @@ TEST (IdentityMatcher, IdFirstThenNameThenTheOnlyOneThenFirstOrNone)
     }
     EXPECT_EQ (IdentityMatcher::choose ({}, 11, "A", true).chosen, -1);
 }
+
+TEST (IdentityMatcher, APluginIsFoundAnywhereOnlyByItsIdAndNameAndWhereItsFileIsHere)
+{
+    juce::TemporaryFile here (".vst3");
+    ASSERT_TRUE (here.getFile().create());
+    const auto describe = [] (const char* name, int uid, const juce::String& file) {
+        juce::PluginDescription d;
+        d.name = name;
+        d.uniqueId = uid;
+        d.fileOrIdentifier = file;
+        return d;
+    };
+    juce::KnownPluginList list;
+    list.addType (describe ("Gain", 11, "C:\\Program Files\\Common Files\\VST3\\Gain.vst3")); // not a file here
+    list.addType (describe ("Gain", 11, here.getFile().getFullPathName()));
+    list.addType (describe ("Other", 22, here.getFile().getFullPathName() + "-gone"));
+
+    struct Case
+    {
+        int uid;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        { 11, "gain", true },  // the one whose file is here, any letter case
+        { 11, "", true },      // a saved slot without a name: its id alone
+        { 11, "Other", false }, // the id of another plug-in's name
+        { 0, "Gain", false },  // no id: a name alone is too little across machines
+        { 22, "Other", false }, // its file is gone
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = IdentityMatcher::findAnywhere (list, c.uid, c.name);
+        ASSERT_EQ (found.has_value(), c.found) << c.uid << " " << c.name;
+        if (found)
+            EXPECT_EQ (found->fileOrIdentifier, here.getFile().getFullPathName());
+    }
+}
