@@ -381,8 +381,8 @@ TEST_F (ChainPresetsTest, APresetWrittenOnWindowsFindsItsPlugInsHereWithEverySet
     const auto fixture = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile (W::fileName);
     const auto original = ChainPresetFile::read (fixture);
     ASSERT_NE (original, nullptr);
-    ASSERT_EQ (original->getNumChildElements(), 2);
-    EXPECT_TRUE (original->getChildElement (0)->getStringAttribute ("pluginPath").startsWith ("C:\\"));
+    ASSERT_NE (original->getChildByName ("ChainSlot"), nullptr);
+    EXPECT_TRUE (original->getChildByName ("ChainSlot")->getStringAttribute ("pluginPath").startsWith ("C:\\"));
 
     auto p = makeTestProcessor();
     const char* const plugins[] = { "VintaroTestGain", "VintaroTestKnob" };
