@@ -318,10 +318,13 @@ TEST_F (ChainPresetsTest, ALoadIsOneEditThatUndoesToTheChainBeforeIt)
 
 // Writes tests/fixtures/presets/WindowsChain.vintarochain with the Windows build's own save, its
 // plug-ins installed where a Windows user has them (so the file names no build folder). Run once
-// under Wine, from the worktree, after scripts/build-windows.sh:
-//   VINTARO_WRITE_PRESET_FIXTURE='Z:\tmp\fixture' VINTARO_WINDOWS_BUILT=1 \
-//   VINTARO_GTEST_FILTER='ChainPresetsTest.WritesTheWindowsFixtureWhenAsked' bash scripts/test-windows.sh
-// and copy the file from /tmp/fixture. Without the variable, or on Linux, it writes nothing.
+// under Wine, from the worktree, after scripts/build-windows.sh, in a Wine prefix of its own (the
+// framework keeps the plug-ins' modules loaded, so Wine cannot remove the copies afterwards):
+//   VINTARO_WINEPREFIX=/tmp/fixture-prefix VINTARO_WRITE_PRESET_FIXTURE='Z:\tmp\fixture' \
+//   VINTARO_WINDOWS_BUILT=1 VINTARO_GTEST_FILTER='ChainPresetsTest.WritesTheWindowsFixtureWhenAsked' \
+//   bash scripts/test-windows.sh
+// then copy the file from /tmp/fixture and remove the prefix. Without the variable, or on Linux,
+// it writes nothing.
 TEST_F (ChainPresetsTest, WritesTheWindowsFixtureWhenAsked)
 {
     const auto outFolder = juce::SystemStats::getEnvironmentVariable ("VINTARO_WRITE_PRESET_FIXTURE", {});
@@ -391,13 +394,17 @@ TEST_F (ChainPresetsTest, APresetWrittenOnWindowsFindsItsPlugInsHereWithEverySet
     ASSERT_TRUE (p->loadChainPreset (fixture));
     ASSERT_EQ (p->getNumSlots(), 2);
 
-    // Found here, and saved from now on where they are here.
+    // Found here, and saved from now on where they are here (a Windows prefix that still has
+    // the writer's copies in its VST3 folder loads those, as any machine with the file there).
     const auto saved = savedState (*p);
-    for (int i = 0; i < 2; ++i)
+    auto slot = original->getChildWithTagNameIterator ("ChainSlot").begin();
+    for (int i = 0; i < 2; ++i, ++slot)
     {
         EXPECT_FALSE (p->isSlotMissing (i)) << i;
+        const auto writtenAt = (*slot)->getStringAttribute ("pluginPath");
+        const bool thereHere = juce::File::isAbsolutePath (writtenAt) && juce::File (writtenAt).exists();
         EXPECT_EQ (saved->getChildElement (i)->getStringAttribute ("pluginPath"),
-                   TestPlugins::pluginFile (plugins[i]).getFullPathName());
+                   thereHere ? writtenAt : TestPlugins::pluginFile (plugins[i]).getFullPathName());
     }
     EXPECT_TRUE (p->getMissingReport().isEmpty());
 
