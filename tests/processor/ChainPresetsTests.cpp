@@ -321,11 +321,11 @@ TEST_F (ChainPresetsTest, ALoadIsOneEditThatUndoesToTheChainBeforeIt)
 // under Wine, from the worktree, after scripts/build-windows.sh, in a Wine prefix of its own (the
 // framework keeps the plug-ins' modules loaded, so Wine cannot remove the copies afterwards):
 //   VINTARO_WINEPREFIX=/tmp/fixture-prefix VINTARO_WRITE_PRESET_FIXTURE='Z:\tmp\fixture' \
-//   VINTARO_WINDOWS_BUILT=1 VINTARO_GTEST_FILTER='ChainPresetsTest.WritesTheWindowsFixtureWhenAsked' \
-//   bash scripts/test-windows.sh
-// then copy the file from /tmp/fixture and remove the prefix. Without the variable, or on Linux,
-// it writes nothing.
-TEST_F (ChainPresetsTest, WritesTheWindowsFixtureWhenAsked)
+//   VINTARO_WINDOWS_BUILT=1 GTEST_ALSO_RUN_DISABLED_TESTS=1 \
+//   VINTARO_GTEST_FILTER='ChainPresetsTest.DISABLED_WritesTheWindowsFixtureWhenAsked' bash scripts/test-windows.sh
+// then copy the file from /tmp/fixture and remove the prefix. Disabled, as it is a tool rather
+// than a test; without the variable, or on Linux, it writes nothing.
+TEST_F (ChainPresetsTest, DISABLED_WritesTheWindowsFixtureWhenAsked)
 {
     const auto outFolder = juce::SystemStats::getEnvironmentVariable ("VINTARO_WRITE_PRESET_FIXTURE", {});
 #if ! JUCE_WINDOWS
@@ -378,7 +378,7 @@ TEST_F (ChainPresetsTest, WritesTheWindowsFixtureWhenAsked)
 
 TEST_F (ChainPresetsTest, APresetWrittenOnWindowsFindsItsPlugInsHereWithEverySettingAndTheGainHeard)
 {
-    // Written by the Windows build's save (see WritesTheWindowsFixtureWhenAsked, which says how
+    // Written by the Windows build's save (see DISABLED_WritesTheWindowsFixtureWhenAsked, which says how
     // to write it again), its plug-ins in Windows' VST3 folder: no test machine has that path.
     namespace W = WindowsChain;
     const auto fixture = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile (W::fileName);
