@@ -13,7 +13,7 @@ HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRout
           router.triggerPartner (index, engage);
           changed();
       }),
-      scenes ({ owner, chain,
+      scenes ({ owner, chain, router,
                 { [this] (int number) { return hostParameters.macroParameter (number).get(); },
                   [this] (int number, float value) { hostParameters.moveMacro (number, value); } },
                 inSession, changed })

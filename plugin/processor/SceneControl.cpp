@@ -10,7 +10,7 @@ SceneControl::SceneControl (Setup setup)
       chain (setup.chain),
       inSession (setup.inSession),
       onChanged (std::move (setup.onChanged)),
-      recallEngine (setup.chain, std::move (setup.macros)),
+      recallEngine (setup.chain, setup.router, std::move (setup.macros)),
       parameter (setup.owner, recallEngine),
       hotkeys (setup.chain, recallEngine, [this] (int number) { recall (number); }, setup.inSession)
 {

@@ -40,6 +40,7 @@ public:
     {
         juce::AudioProcessor& owner;
         ChainModel& chain;
+        RampRouter& router;
         SceneRecall::Macros macros;
         /** False for an instance apart: hotkeys only stored, nothing published. */
         bool inSession = true;
