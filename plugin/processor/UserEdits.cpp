@@ -3,6 +3,8 @@
 #include "VintaroAudioProcessor.h"
 #include "plugin/common/UiText.h"
 
+#include <tuple>
+
 using UiText::str;
 
 namespace
@@ -58,13 +60,18 @@ UserEdits::Scope UserEdits::sandbox (int index)
 
 UserEdits::Scope UserEdits::arm (int index)
 {
+    // Switching the fade changes the ramp number and ends an engaged ramp: both come back.
     auto& p = ctx.processor;
     return ctx.history.slotEdit (
-        index, str (UiText::editArm), [&p] (int i) { return std::make_pair (p.isSlotFadeEnabled (i), p.getSlotRampNumber (i)); },
-        [&p] (int i, const std::pair<bool, int>& armed) {
-            p.setSlotFadeEnabled (i, armed.first);
-            if (armed.second > 0)
-                p.setSlotRampNumber (i, armed.second);
+        index, str (UiText::editArm),
+        [&p] (int i) { return std::make_tuple (p.isSlotFadeEnabled (i), p.getSlotRampNumber (i), p.isSlotRampEngaged (i)); },
+        [&p] (int i, const std::tuple<bool, int, bool>& armed) {
+            const auto& [on, number, engaged] = armed;
+            p.setSlotFadeEnabled (i, on);
+            if (number > 0)
+                p.setSlotRampNumber (i, number);
+            if (engaged)
+                p.setRampEngagedByKey (p.getSlotKey (i), true); // this slot alone: its partner was not touched
         });
 }
 

@@ -44,7 +44,8 @@ public:
     [[nodiscard]] Scope enabled (int index);
     [[nodiscard]] Scope rename (int index);
     [[nodiscard]] Scope sandbox (int index);
-    /** Arming with the ramp number: disarming gives the number back, undoing it takes it again. */
+    /** Arming with the ramp number and the engaged state: disarming gives the number back and
+        ends the ramp, undoing it takes the number again and engages an engaged ramp. */
     [[nodiscard]] Scope arm (int index);
     [[nodiscard]] Scope fadeIn (int index);
     [[nodiscard]] Scope fadeOut (int index);

@@ -91,6 +91,7 @@ TEST (EditHistory, EachKindOfEditUndoesToTheStateBeforeItAndRedoesToTheStateAfte
         { "switch off", nothing, [] (auto& p) { p.setSlotEnabled (0, false); } },
         { "arm", nothing, [] (auto& p) { p.setSlotFadeEnabled (1, true); } },
         { "disarm", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotFadeEnabled (0, false); } },
+        { "disarm engaged", [] (auto& p) { p.triggerRamp (0, true); }, [] (auto& p) { p.setSlotFadeEnabled (0, false); } },
         { "fade in", nothing, [] (auto& p) { p.setSlotFadeInMs (0, 1234.0); } },
         { "fade out", nothing, [] (auto& p) { p.setSlotFadeOutMs (1, 321.0); } },
         { "ramp number", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotRampNumber (1, 1); } },
