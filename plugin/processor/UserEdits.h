@@ -68,6 +68,9 @@ public:
     void setNoteTrigger (int index, const NoteTrigger& trigger);
 
 private:
+    /** The numbered slots' uids and ramp numbers. */
+    using RampNumbers = std::vector<std::pair<int, int>>;
+
     /** Slots taken out of the chain for a step, each with the index it had. */
     struct SavedSlot
     {
@@ -78,6 +81,8 @@ private:
 
     Context ctx;
 
+    RampNumbers rampNumbers() const;
+    void setRampNumbers (const RampNumbers& numbers);
     SavedSlots takeOutSlots (const std::vector<int>& uids);
     void putBackSlots (const SavedSlots& saved);
     void replaceChain (const juce::MemoryBlock& state);

@@ -65,6 +65,18 @@ void learnSceneNote (VintaroAudioProcessor& p)
     EXPECT_EQ (p.getScenes().noteOf (5).note, 67);
 }
 
+/** Seventeen armed slots: the last has no ramp number, as the host has sixteen. */
+void armBeyondTheRampNumbers (VintaroAudioProcessor& p)
+{
+    p.setSlotFadeEnabled (1, true);
+    while (p.getNumSlots() < ChainSlot::numRampNumbers + 1)
+    {
+        ASSERT_TRUE (p.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        p.setSlotFadeEnabled (p.getNumSlots() - 1, true);
+    }
+    ASSERT_EQ (p.getSlotRampNumber (ChainSlot::numRampNumbers), 0);
+}
+
 juce::String stateText (VintaroAudioProcessor& p)
 {
     return savedState (p)->toString();
@@ -95,6 +107,7 @@ TEST (EditHistory, EachKindOfEditUndoesToTheStateBeforeItAndRedoesToTheStateAfte
         { "fade in", nothing, [] (auto& p) { p.setSlotFadeInMs (0, 1234.0); } },
         { "fade out", nothing, [] (auto& p) { p.setSlotFadeOutMs (1, 321.0); } },
         { "ramp number", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotRampNumber (1, 1); } },
+        { "ramp number beyond the host's", [] (auto& p) { armBeyondTheRampNumbers (p); }, [] (auto& p) { p.setSlotRampNumber (16, 3); } },
         { "start hotkey", nothing, [] (auto& p) { p.setSlotStartHotkey (0, rareCombo); } },
         { "stop hotkey cleared", [] (auto& p) { p.setSlotStopHotkey (1, rareCombo); }, [] (auto& p) { p.clearSlotStopHotkey (1); } },
         { "sandbox", nothing, [] (auto& p) { ASSERT_TRUE (p.setSlotSandboxed (1, true)) << p.getLastLoadError(); } },
