@@ -101,6 +101,9 @@ struct ChainSlot
     /** An engage made on the audio thread (a note) for the bound partner to follow, from the
         message thread: -1 none, else 0 or 1. */
     MovableAtomic<int> partnerFollow { -1 };
+    /** The same for a scene's recall, which knows which partners it has set itself:
+        0 none, else SceneRecall::followOf (scene number, engaged). */
+    MovableAtomic<int> sceneFollow { 0 };
     int lastCommandSeq = 0;
     bool commandSeqSynced = false;
     /** The slot's input delayed by its plug-in's latency (alignDelay samples, set with the

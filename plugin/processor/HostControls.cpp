@@ -13,7 +13,7 @@ HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRout
           router.triggerPartner (index, engage);
           changed();
       }),
-      scenes ({ owner, chain,
+      scenes ({ owner, chain, router,
                 { [this] (int number) { return hostParameters.macroParameter (number).get(); },
                   [this] (int number, float value) { hostParameters.moveMacro (number, value); } },
                 inSession, changed })
@@ -34,8 +34,7 @@ HostControls::HostControls (juce::AudioProcessor& owner, ChainModel& c, RampRout
     };
     noteTriggers.onLearnt = [this, changed] {
         changed();
-        if (onNoteLearnt)
-            onNoteLearnt (noteLearnUid, noteBeforeLearn);
+        noteLearnEnded();
     };
     macroMappings.onLookedUp = [this] (bool anyTargets) { macroDriver.setActive (anyTargets); };
 }
@@ -66,9 +65,31 @@ void HostControls::learnNote (int index)
 {
     if (! chain.isValidIndex (index))
         return;
+    cancelNoteLearn();
     noteLearnUid = chain.getUid (index);
     noteBeforeLearn = chain.getNoteTrigger (index);
     noteTriggers.startLearning (noteLearnUid);
+}
+
+void HostControls::cancelNoteLearn()
+{
+    {
+        // No block learns while the lock is held: after this none will for the learn that ends.
+        const juce::ScopedLock sl (chain.getChainLock());
+        noteTriggers.cancelLearning();
+    }
+    // A note the learn took before the timer told of it is still a step of its own.
+    noteLearnEnded();
+    noteLearnUid = 0;
+}
+
+void HostControls::noteLearnEnded()
+{
+    if (noteLearnUid == 0 || noteTriggers.getLearningUid() == noteLearnUid)
+        return; // none, or still learning (what the timer told was an earlier learn's)
+    const int uid = std::exchange (noteLearnUid, 0);
+    if (onNoteLearnt)
+        onNoteLearnt (uid, noteBeforeLearn);
 }
 
 bool HostControls::isLearningNote (int index) const
@@ -90,9 +111,11 @@ void HostControls::endLearningFor (int index)
 //============================================================================== state
 void HostControls::beforeRestore()
 {
+    // What a learn took goes with the chain the restore replaces: nothing is told.
     parameterLearn.cancel();
     noteTriggers.cancelLearning();
-    scenes.cancelNoteLearn();
+    noteLearnUid = 0;
+    scenes.dropNoteLearn();
 }
 
 void HostControls::afterRestore (const juce::XmlElement& root)

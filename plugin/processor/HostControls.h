@@ -50,7 +50,8 @@ public:
     void cancelMacroLearn() { parameterLearn.cancel(); }
     int getLearningMacro (int index) const;
     void learnNote (int index);
-    void cancelNoteLearn() { noteTriggers.cancelLearning(); }
+    /** Ends the note learn; a note it took before the timer told of it is told now. */
+    void cancelNoteLearn();
     bool isLearningNote (int index) const;
     /** Before the slot's instance goes or changes: a learn waiting on it ends. */
     void endLearningFor (int index);
@@ -82,6 +83,8 @@ private:
     NoteTrigger noteBeforeLearn;
 
     void publishRampNumbers();
+    /** Tells of the slot's learnt note once its learn is over. */
+    void noteLearnEnded();
 
     JUCE_DECLARE_NON_COPYABLE (HostControls)
 };

@@ -124,12 +124,17 @@ void RampRouter::triggerRamp (int index, bool engage)
     triggerPartner (index, engage);
 }
 
-void RampRouter::triggerPartner (int index, bool engage)
+void RampRouter::triggerPartner (int index, bool engage, const std::function<bool (int slotUid)>& keep)
 {
     const auto key = chain.getSlotKey (index);
     const auto partner = key.isNotEmpty() ? RampBindings::getPartner (key) : juce::String();
-    if (partner.isNotEmpty() && partner != key)
-        setRampEngagedByKey (partner, engage);
+    if (partner.isEmpty() || partner == key)
+        return;
+    int partnerInstUid = 0, partnerSlotUid = 0;
+    if (keep != nullptr && ChainModel::parseRampKey (partner, partnerInstUid, partnerSlotUid)
+        && partnerInstUid == chain.getInstUid() && chain.findSlotByUid (partnerSlotUid) >= 0 && keep (partnerSlotUid))
+        return;
+    setRampEngagedByKey (partner, engage);
 }
 
 void RampRouter::requestRemoteRamp (int instanceUid, int slotUid, bool engage)

@@ -3,6 +3,8 @@
 #include "ChainModel.h"
 #include "plugin/triggers/RampChannel.h"
 
+#include <functional>
+
 /** Routes ramp commands: to a slot of this instance, to its bound partner, or through the
     session-wide ramp channel to whichever instance (in any process) owns the ramp; and, once
     per block, publishes this instance's armed slots in the channel and applies the commands
@@ -32,8 +34,9 @@ public:
     void setRampEngagedByKey (const juce::String& key, bool engage);
     /** Engages or disengages a slot and its bound partner. */
     void triggerRamp (int index, bool engage);
-    /** Engages or disengages only the slot's bound partner (the slot itself already is). */
-    void triggerPartner (int index, bool engage);
+    /** Engages or disengages only the slot's bound partner (the slot itself already is); a
+        partner in this chain whose slot uid keep names is left as it is. */
+    void triggerPartner (int index, bool engage, const std::function<bool (int slotUid)>& keep = nullptr);
 
 private:
     /** Blocks between two heartbeats from the audio thread: reading the clock every block

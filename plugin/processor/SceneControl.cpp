@@ -10,7 +10,7 @@ SceneControl::SceneControl (Setup setup)
       chain (setup.chain),
       inSession (setup.inSession),
       onChanged (std::move (setup.onChanged)),
-      recallEngine (setup.chain, std::move (setup.macros)),
+      recallEngine (setup.chain, setup.router, std::move (setup.macros)),
       parameter (setup.owner, recallEngine),
       hotkeys (setup.chain, recallEngine, [this] (int number) { recall (number); }, setup.inSession)
 {
@@ -175,12 +175,25 @@ void SceneControl::learnNote (int number)
 {
     if (! SceneBank::isSceneNumber (number))
         return;
+    cancelNoteLearn();
     noteLearnNumber = number;
     noteBeforeLearn = noteOf (number);
     recallEngine.startLearningNote (number);
 }
 
 void SceneControl::cancelNoteLearn()
+{
+    {
+        // No block learns while the lock is held: after this none will for the learn that ends.
+        const juce::ScopedLock sl (chain.getChainLock());
+        recallEngine.cancelLearningNote();
+    }
+    // A note the learn took before the timer told of it is still a step of its own.
+    noteLearnEnded();
+    noteLearnNumber = 0;
+}
+
+void SceneControl::dropNoteLearn()
 {
     recallEngine.cancelLearningNote();
     noteLearnNumber = 0;

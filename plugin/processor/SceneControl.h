@@ -40,6 +40,7 @@ public:
     {
         juce::AudioProcessor& owner;
         ChainModel& chain;
+        RampRouter& router;
         SceneRecall::Macros macros;
         /** False for an instance apart: hotkeys only stored, nothing published. */
         bool inSession = true;
@@ -61,8 +62,12 @@ public:
     /** False, with the scene unchanged, when the system refuses the combination. */
     bool setHotkey (int number, const HotkeyCombo& combo);
     void clearHotkey (int number);
+    /** The next note-on becomes the scene's note; a learn before this one ends. */
     void learnNote (int number);
+    /** Ends the note learn; a note it took before the timer told of it is an edit still. */
     void cancelNoteLearn();
+    /** Before a restore: ends the note learn, and what it took goes with the scenes replaced. */
+    void dropNoteLearn();
     void clearNote (int number);
     /** The field of the scene as the given one has it (an edit undone or redone). */
     void put (int number, Field field, const Scene& from);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SceneRecall::SceneRecall (ChainModel& c, Macros m) : chain (c), macros (std::move (m))
+SceneRecall::SceneRecall (ChainModel& c, RampRouter& r, Macros m) : chain (c), router (r), macros (std::move (m))
 {
     startTimerHz (25);
 }
@@ -32,8 +32,11 @@ void SceneRecall::recallNow (int number)
 {
     if (! SceneBank::isSceneNumber (number))
         return;
-    const juce::ScopedLock sl (chain.getChainLock());
-    recall (chain.slotsForAudio(), number, blockRate, false);
+    {
+        const juce::ScopedLock sl (chain.getChainLock());
+        recall (chain.slotsForAudio(), number, blockRate, false);
+    }
+    followPartners();
 }
 
 void SceneRecall::request (int number, bool fromHost) noexcept
@@ -63,9 +66,9 @@ void SceneRecall::recall (std::vector<ChainSlot>& slots, int number, double samp
         const auto* state = bank.slotState (number, slot.slotUid);
         if (state == nullptr || state->engaged == slot.rampEngaged.load())
             continue;
-        // As a note does: the ramp runs here, the partner follows from the message thread.
+        // The ramp runs here, the partner follows from the message thread.
         if (slot.requestEngaged (state->engaged))
-            slot.partnerFollow = state->engaged ? 1 : 0;
+            slot.sceneFollow = followOf (number, state->engaged);
     }
     Values from {};
     for (int n = 1; n <= numMacros; ++n)
@@ -120,8 +123,27 @@ void SceneRecall::noteOn (int note, int channel) noexcept
         }
 }
 
+void SceneRecall::followPartners()
+{
+    for (int i = 0; i < chain.size(); ++i)
+    {
+        const int follow = chain.slotAt (i).sceneFollow.exchange (0);
+        if (follow == 0)
+            continue;
+        const int number = follow / 2, since = recalled.load();
+        router.triggerPartner (i, (follow & 1) != 0,
+                               [this, number, since] (int uid) { return holds (number, uid) || holds (since, uid); });
+    }
+}
+
+bool SceneRecall::holds (int number, int slotUid) const noexcept
+{
+    return SceneBank::isSceneNumber (number) && bank.slotState (number, slotUid) != nullptr;
+}
+
 void SceneRecall::timerCallback()
 {
+    followPartners();
     if (changed.exchange (false) && onChanged)
         onChanged();
 }

@@ -2,16 +2,19 @@
 
 #include "AudioRenderer.h"
 #include "ChainModel.h"
+#include "RampRouter.h"
 #include "SceneBank.h"
 #include "SceneGlide.h"
 
 #include <functional>
 
 /** Brings a scene back: every armed slot of the scene whose state differs ramps with its own
-    fade times (the normal ramp path: its bound partner follows from the message thread, the
-    ramp channel and the host's ramp parameters see it as any ramp), and the macros glide
-    from where they are to the scene's values over its transition time. A slot the scene does
-    not know (added after it was stored), or no longer armed, is left alone.
+    fade times (the normal ramp path: the ramp channel and the host's ramp parameters see it
+    as any ramp), and the macros glide from where they are to the scene's values over its
+    transition time. A slot the scene does not know (added after it was stored), or no longer
+    armed, is left alone. The bound partner of a slot that ramped follows from the message
+    thread, as any ramp's does, unless the scene holds it: a slot and its partner stored in
+    opposite states (bound since, or one switched alone) come back as stored.
 
     Recalls come from the message thread (a click, a hotkey, the floating window: applied at
     once under the chain lock), from any thread as a request (the host's parameter and program
@@ -21,7 +24,8 @@
 
     Threads: blockStarting on the audio thread under the chain lock (no
     allocation, no other lock); request and getRecalled from any thread (atomics); the rest
-    on the message thread, which takes the chain lock to change the bank or recall. */
+    on the message thread, which takes the chain lock to change the bank or recall, and whose
+    timer lets the partners of a recall on the audio thread follow. */
 class SceneRecall : public AudioRenderer::BlockObserver, private juce::Timer
 {
 public:
@@ -36,7 +40,7 @@ public:
         std::function<void (int number, float value)> move;
     };
 
-    SceneRecall (ChainModel& chain, Macros macros);
+    SceneRecall (ChainModel& chain, RampRouter& router, Macros macros);
     ~SceneRecall() override;
 
     /** Under the chain lock on the message thread for writing; see SceneBank. */
@@ -70,8 +74,12 @@ public:
     void blockStarting (std::vector<ChainSlot>& slots, const juce::MidiBuffer& midi, int numSamples,
                         double sampleRate) noexcept override;
 
+    /** ChainSlot::sceneFollow of a slot the scene's recall ramped. */
+    static int followOf (int number, bool engaged) noexcept { return number * 2 + (engaged ? 1 : 0); }
+
 private:
     ChainModel& chain;
+    RampRouter& router;
     const Macros macros;
     SceneBank bank;
     std::atomic<int> pending { 0 }, recalled { 0 };
@@ -86,6 +94,10 @@ private:
     /** Under the chain lock. */
     void recall (std::vector<ChainSlot>& slots, int number, double sampleRate, bool fromHost) noexcept;
     void noteOn (int note, int channel) noexcept;
+    /** Message thread: the partners of the slots recalls ramped follow, those the recalling
+        scene, or the one recalled since, holds excepted (the recall has set them). */
+    void followPartners();
+    bool holds (int number, int slotUid) const noexcept;
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (SceneRecall)

@@ -3,6 +3,8 @@
 #include "VintaroAudioProcessor.h"
 #include "plugin/common/UiText.h"
 
+#include <tuple>
+
 using UiText::str;
 
 namespace
@@ -58,13 +60,18 @@ UserEdits::Scope UserEdits::sandbox (int index)
 
 UserEdits::Scope UserEdits::arm (int index)
 {
+    // Switching the fade changes the ramp number and ends an engaged ramp: both come back.
     auto& p = ctx.processor;
     return ctx.history.slotEdit (
-        index, str (UiText::editArm), [&p] (int i) { return std::make_pair (p.isSlotFadeEnabled (i), p.getSlotRampNumber (i)); },
-        [&p] (int i, const std::pair<bool, int>& armed) {
-            p.setSlotFadeEnabled (i, armed.first);
-            if (armed.second > 0)
-                p.setSlotRampNumber (i, armed.second);
+        index, str (UiText::editArm),
+        [&p] (int i) { return std::make_tuple (p.isSlotFadeEnabled (i), p.getSlotRampNumber (i), p.isSlotRampEngaged (i)); },
+        [&p] (int i, const std::tuple<bool, int, bool>& armed) {
+            const auto& [on, number, engaged] = armed;
+            p.setSlotFadeEnabled (i, on);
+            if (number > 0)
+                p.setSlotRampNumber (i, number);
+            if (engaged)
+                p.setRampEngagedByKey (p.getSlotKey (i), true); // this slot alone: its partner was not touched
         });
 }
 
@@ -84,9 +91,28 @@ UserEdits::Scope UserEdits::fadeOut (int index)
 
 UserEdits::Scope UserEdits::rampNumber (int index)
 {
-    auto& p = ctx.processor;
-    return ctx.history.slotEdit (index, str (UiText::editRampNumber), [&p] (int i) { return p.getSlotRampNumber (i); },
-                                 [&p] (int i, int number) { p.setSlotRampNumber (i, number); });
+    // The number a slot takes may be another's, which gets this one's (or none beyond the
+    // host's sixteen): the step puts back every slot's number.
+    return ctx.history.slotEdit (index, str (UiText::editRampNumber), [this] (int) { return rampNumbers(); },
+                                 [this] (int, const RampNumbers& numbers) { setRampNumbers (numbers); });
+}
+
+UserEdits::RampNumbers UserEdits::rampNumbers() const
+{
+    RampNumbers numbers;
+    for (int i = 0; i < ctx.chain.size(); ++i)
+        if (const int number = ctx.chain.getRampNumber (i); number > 0)
+            numbers.emplace_back (ctx.chain.getUid (i), number);
+    return numbers;
+}
+
+void UserEdits::setRampNumbers (const RampNumbers& numbers)
+{
+    // Each number taken is handed over by the slot that has it, so once all are given, a slot
+    // that had none has none again.
+    for (const auto& [uid, number] : numbers)
+        if (const int index = ctx.chain.findSlotByUid (uid); index >= 0)
+            ctx.processor.setSlotRampNumber (index, number);
 }
 
 UserEdits::Scope UserEdits::hotkey (int index, bool isStart)

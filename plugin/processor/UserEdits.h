@@ -44,7 +44,8 @@ public:
     [[nodiscard]] Scope enabled (int index);
     [[nodiscard]] Scope rename (int index);
     [[nodiscard]] Scope sandbox (int index);
-    /** Arming with the ramp number: disarming gives the number back, undoing it takes it again. */
+    /** Arming with the ramp number and the engaged state: disarming gives the number back and
+        ends the ramp, undoing it takes the number again and engages an engaged ramp. */
     [[nodiscard]] Scope arm (int index);
     [[nodiscard]] Scope fadeIn (int index);
     [[nodiscard]] Scope fadeOut (int index);
@@ -67,6 +68,9 @@ public:
     void setNoteTrigger (int index, const NoteTrigger& trigger);
 
 private:
+    /** The numbered slots' uids and ramp numbers. */
+    using RampNumbers = std::vector<std::pair<int, int>>;
+
     /** Slots taken out of the chain for a step, each with the index it had. */
     struct SavedSlot
     {
@@ -77,6 +81,8 @@ private:
 
     Context ctx;
 
+    RampNumbers rampNumbers() const;
+    void setRampNumbers (const RampNumbers& numbers);
     SavedSlots takeOutSlots (const std::vector<int>& uids);
     void putBackSlots (const SavedSlots& saved);
     void replaceChain (const juce::MemoryBlock& state);

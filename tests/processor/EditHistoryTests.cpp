@@ -65,6 +65,18 @@ void learnSceneNote (VintaroAudioProcessor& p)
     EXPECT_EQ (p.getScenes().noteOf (5).note, 67);
 }
 
+/** Seventeen armed slots: the last has no ramp number, as the host has sixteen. */
+void armBeyondTheRampNumbers (VintaroAudioProcessor& p)
+{
+    p.setSlotFadeEnabled (1, true);
+    while (p.getNumSlots() < ChainSlot::numRampNumbers + 1)
+    {
+        ASSERT_TRUE (p.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+        p.setSlotFadeEnabled (p.getNumSlots() - 1, true);
+    }
+    ASSERT_EQ (p.getSlotRampNumber (ChainSlot::numRampNumbers), 0);
+}
+
 juce::String stateText (VintaroAudioProcessor& p)
 {
     return savedState (p)->toString();
@@ -91,9 +103,11 @@ TEST (EditHistory, EachKindOfEditUndoesToTheStateBeforeItAndRedoesToTheStateAfte
         { "switch off", nothing, [] (auto& p) { p.setSlotEnabled (0, false); } },
         { "arm", nothing, [] (auto& p) { p.setSlotFadeEnabled (1, true); } },
         { "disarm", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotFadeEnabled (0, false); } },
+        { "disarm engaged", [] (auto& p) { p.triggerRamp (0, true); }, [] (auto& p) { p.setSlotFadeEnabled (0, false); } },
         { "fade in", nothing, [] (auto& p) { p.setSlotFadeInMs (0, 1234.0); } },
         { "fade out", nothing, [] (auto& p) { p.setSlotFadeOutMs (1, 321.0); } },
         { "ramp number", [] (auto& p) { p.setSlotFadeEnabled (1, true); }, [] (auto& p) { p.setSlotRampNumber (1, 1); } },
+        { "ramp number beyond the host's", [] (auto& p) { armBeyondTheRampNumbers (p); }, [] (auto& p) { p.setSlotRampNumber (16, 3); } },
         { "start hotkey", nothing, [] (auto& p) { p.setSlotStartHotkey (0, rareCombo); } },
         { "stop hotkey cleared", [] (auto& p) { p.setSlotStopHotkey (1, rareCombo); }, [] (auto& p) { p.clearSlotStopHotkey (1); } },
         { "sandbox", nothing, [] (auto& p) { ASSERT_TRUE (p.setSlotSandboxed (1, true)) << p.getLastLoadError(); } },
@@ -245,15 +259,67 @@ TEST (EditHistory, ASceneRecallIsNoEditAndOneSceneFieldsChangesMergeButTwoScenes
     EXPECT_EQ (p->getEditHistory().getNumUndoSteps(), steps + 1);
 }
 
+TEST (EditHistory, ANoteLearntRightBeforeAnotherLearnStartsIsStillItsOwnStep)
+{
+    using Learn = std::function<void (VintaroAudioProcessor&)>;
+    struct Case
+    {
+        const char* name;
+        Learn first, next;
+        std::function<NoteTrigger (VintaroAudioProcessor&)> firstNote;
+    };
+    const auto scene = [] (int number) -> Learn { return [number] (auto& p) { p.getScenes().learnNote (number); }; };
+    const auto ramp = [] (int index) -> Learn { return [index] (auto& p) { p.learnNote (index); }; };
+    const auto sceneNote = [] (auto& p) { return p.getScenes().noteOf (5); };
+    const auto rampNote = [] (auto& p) { return p.getNoteTrigger (0); };
+    const Case cases[] = {
+        { "scene, then another scene", scene (5), scene (6), sceneNote },
+        { "scene, then the same scene again", scene (5), scene (5), sceneNote },
+        { "scene, then a ramp", scene (5), ramp (1), sceneNote },
+        { "ramp, then another ramp", ramp (0), ramp (1), rampNote },
+        { "ramp, then the same ramp again", ramp (0), ramp (0), rampNote },
+        { "ramp, then a scene", ramp (0), scene (6), rampNote },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeChain();
+        const int steps = p->getEditHistory().getNumUndoSteps();
+        c.first (*p);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
+        auto buffer = makeStereoBuffer (256, [] (int, int) { return 0.25f; });
+        p->processBlock (buffer, midi);
+        c.next (*p); // before the message thread has heard of the note
+        EXPECT_TRUE (pumpMessagesUntil ([&p, steps] { return p->getEditHistory().getNumUndoSteps() == steps + 1; }));
+        EXPECT_EQ (c.firstNote (*p).note, 67);
+
+        ASSERT_TRUE (p->undoEdit());
+        EXPECT_FALSE (c.firstNote (*p).isSet());
+        ASSERT_TRUE (p->redoEdit());
+        EXPECT_EQ (c.firstNote (*p).note, 67);
+        p->getScenes().cancelNoteLearn();
+        p->cancelNoteLearn();
+    }
+}
+
 TEST (EditHistory, AHostsRestoreIsNoEditAndClearsTheHistory)
 {
     auto p = makeChain();
     const auto saved = stateText (*p);
     p->setSlotDisplayName (0, "Before the restore");
     ASSERT_TRUE (p->getEditHistory().canUndo());
+    // Notes learnt just before, not told yet, go with the chain the restore replaces.
+    p->getScenes().learnNote (5);
+    p->learnNote (0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
+    auto buffer = makeStereoBuffer (256, [] (int, int) { return 0.25f; });
+    p->processBlock (buffer, midi);
 
     restoreXml (*p, saved);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p->getSlotDisplayName (0) != "Before the restore"; }));
+    pumpMessagesUntil ([] { return false; }, 100); // the learns' timers
     EXPECT_FALSE (p->getEditHistory().canUndo());
     EXPECT_FALSE (p->undoEdit());
     EXPECT_EQ (p->getNumSlots(), 2);

@@ -1,6 +1,7 @@
 // Scenes at the processor: stored from the armed slots and the macros, recalled through each
 // slot's own ramp while the macros glide, by a click, a note or a request the next block takes.
 #include "plugin/processor/SceneControl.h"
+#include "plugin/triggers/RampBindings.h"
 #include "support/AllocationCounter.h"
 #include "support/StateHelpers.h"
 
@@ -121,6 +122,57 @@ TEST (SceneRecall, ASlotTheSceneDoesNotKnowOrNoLongerArmedIsLeftAloneAndAnEmptyS
 
     p->getScenes().recall (5); // never stored
     EXPECT_EQ (p->getScenes().getRecalled(), 1);
+}
+
+TEST (SceneRecall, BoundPartnersTheSceneHoldsComeBackAsStoredAndAPartnerItDoesNotHoldFollows)
+{
+    auto p = recallChain();
+    storeTwoScenes (*p); // scene 1: ×1.5 on, ×2 off; the chain is in scene 2's state, the opposite
+    const auto settle = [&p] {
+        // Blocks and the message thread's timers long enough for any partner to have followed.
+        for (int i = 0; i < 6; ++i)
+        {
+            recallBlocks (*p, 10);
+            pumpMessagesUntil ([] { return false; }, 25);
+        }
+    };
+
+    // Bound after the scenes were stored: a click's recall sets both as stored.
+    p->setRampBinding (p->getSlotKey (1), p->getSlotKey (2));
+    p->getScenes().recall (1);
+    settle();
+    EXPECT_TRUE (p->isSlotRampEngaged (1));
+    EXPECT_FALSE (p->isSlotRampEngaged (2));
+
+    // Partners no scene holds, here (added since) and in another instance, follow a recall
+    // the next block makes (the host's program change, on the audio thread).
+    ASSERT_TRUE (p->addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    p->setSlotFadeEnabled (3, true);
+    p->triggerRamp (3, true);
+    VintaroAudioProcessor other;
+    other.prepareToPlay (48000.0, recallBlockSize);
+    ASSERT_TRUE (other.addPluginToChain (TestPlugins::describe ("VintaroTestGain")));
+    other.setSlotFadeEnabled (0, true);
+    processConstant (other, recallBlockSize, recallBlockSize, 0.1f, 0.1f); // published in the channel
+    p->setRampBinding (p->getSlotKey (1), p->getSlotKey (3));
+    p->setRampBinding (p->getSlotKey (2), other.getSlotKey (0));
+    settle();
+    p->setCurrentProgram (1); // scene 2: ×1.5 off, ×2 on
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        recallBlock (*p);
+        processConstant (other, recallBlockSize, recallBlockSize, 0.1f, 0.1f);
+        return ! p->isSlotRampEngaged (3) && other.isSlotRampEngaged (0);
+    }));
+    EXPECT_FALSE (p->isSlotRampEngaged (1));
+    EXPECT_TRUE (p->isSlotRampEngaged (2));
+
+    // Both bound here again and recalled on the audio thread: as stored too.
+    p->setRampBinding (p->getSlotKey (1), p->getSlotKey (2));
+    p->setCurrentProgram (0);
+    settle();
+    EXPECT_TRUE (p->isSlotRampEngaged (1));
+    EXPECT_FALSE (p->isSlotRampEngaged (2));
+    RampBindings::getFile().deleteFile();
 }
 
 TEST (SceneRecall, ALearntNoteOrARequestRecallsInItsBlockAndTheAudioThreadAllocatesNothing)
