@@ -759,6 +759,12 @@ juce::uint32 millisTaken (const std::function<void()>& call)
     the hangs themselves, which last until the sandbox is ended a minute later. */
 constexpr juce::uint32 boundMs = SandboxWaitScope::messageThreadMaxMs + 3000;
 
+/** How long a hung sandbox may take to be ended and shown as crashed: its minute without a
+    beat, counted from when it is watched, which under Wine on two cores busy with two test
+    runs came more than 45 s after the restore that started it (three sandboxes start at
+    once there, beside the other tests' programs). Waited for only when it does not come. */
+constexpr int crashNoticeBoundMs = 2 * SandboxSession::messageHangTimeoutMs + 30000;
+
 /** The sandbox prepares its plug-in as it loads it (with no state yet): the one that hangs in
     its preparation does so once the host's rate changes. */
 constexpr double changedRate = sampleRate * 2.0;
@@ -790,7 +796,7 @@ TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTh
     // Their message threads stop beating: each sandbox is ended and its slot shown as crashed.
     EXPECT_TRUE (pumpMessagesUntil ([&] {
         return processor->isSlotCrashed (1) && processor->isSlotCrashed (2) && processor->isSlotCrashed (3);
-    }, SandboxSession::messageHangTimeoutMs + 45000)); // a sandbox's start may take half a minute on a loaded machine under Wine
+    }, crashNoticeBoundMs));
     for (int i = 1; i <= 3; ++i)
         EXPECT_FALSE (processor->isSlotLoading (i)) << i;
     // Trying them again starts sandboxes that hang again: together they hold one wait.

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -68,6 +69,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadVintaro()
     return formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
 }
 
+/** The display, tried again for a few seconds: once, on a machine running two test runs at
+    once, a server that had just said it takes connections refused this program's. */
+Display* openDisplay()
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+        juce::Thread::sleep (100);
+    }
+    return nullptr;
+}
+
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("Bare host", juce::Colours::black, 0, true) {}
@@ -83,9 +97,12 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
     // This program's own look at the display; it makes no atom.
-    Display* display = XOpenDisplay (nullptr);
+    Display* display = openDisplay();
     if (display == nullptr)
+    {
+        std::fprintf (stderr, "no connection to the display %s\n", std::getenv ("DISPLAY"));
         return 3;
+    }
     const Window root = DefaultRootWindow (display);
 
     auto vintaro = loadVintaro();

@@ -15,7 +15,7 @@ public:
     /** The next line it prints, without the line end; empty once it has ended. */
     juce::String readLine();
     /** Everything it prints from here until it ends. */
-    juce::String readToEnd() { return process.readAllProcessOutput(); }
+    juce::String readToEnd();
     bool finish (int timeoutMs = 20000) { return process.waitForProcessToFinish (timeoutMs); }
     /** Once it has finished. */
     juce::uint32 exitCode() { return process.getExitCode(); }
@@ -24,5 +24,9 @@ public:
 
 private:
     juce::ChildProcess process;
+    /** One byte; false once the output has ended. The framework's reader on Windows can see
+        the pipe empty, then the program ended, while its last bytes are on their way: an end
+        is believed when a second look finds nothing either. */
+    bool readByte (char& c);
     bool started = false;
 };
