@@ -81,7 +81,10 @@ void AudioRenderer::reserveFor (ChainSlot& slot)
     ensureWorkChannels (SlotMixer::channelsNeeded (*slot.instance));
     refreshDelay (slot);
     if (auto* sandboxed = dynamic_cast<SandboxedPluginInstance*> (slot.instance.get()))
+    {
         sandboxed->shareWaitBudget (&waitBudget);
+        budgetShared = true;
+    }
 }
 
 void AudioRenderer::refreshDelays()
@@ -165,7 +168,8 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
     // Only where plug-ins run: switching the mode costs an empty chain a share of its block.
     juce::ScopedNoDenormals noDenormals;
-    waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
+    if (budgetShared) // else no slot waits: the clock is not read
+        waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
     const PieceMode mode { foldToMono, bypassed };
 
     auto* slotHead = playHead != nullptr ? &blockHead : nullptr;
