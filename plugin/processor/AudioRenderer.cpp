@@ -156,8 +156,11 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     router.exchange (slots);
     const double rate = sampleRate.load (std::memory_order_relaxed);
     for (auto* observer : blockObservers)
-        if (observer != nullptr)
-            observer->blockStarting (slots, midi, buffer.getNumSamples(), rate);
+    {
+        if (observer == nullptr) // they fill the places in order
+            break;
+        observer->blockStarting (slots, midi, buffer.getNumSamples(), rate);
+    }
     if (slots.empty() && ! crossfade.isFading() && ! bypassed && bypass.isOff())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.
@@ -320,5 +323,7 @@ bool AudioRenderer::drain (ChainSlot& slot, int numSamples, juce::AudioPlayHead*
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::BlockPlayHead::getPosition() const
 {
+    if (offsetSamples == 0) // the whole block, or its first piece: as the host gave it
+        return hostPosition;
     return PlayPosition::advancedBy (hostPosition, offsetSamples, sampleRate);
 }
