@@ -24,8 +24,12 @@ public:
     static void stepRampAndMix (ChainSlot& slot, juce::AudioBuffer<float>& host,
                                 const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet);
 
-    /** True when the slot stays fully wet for the whole block: no ramp runs or waits. */
-    static bool isSteadyFullyWet (const ChainSlot& slot) noexcept;
+    /** True when the slot stays fully wet for the whole block: no ramp runs or waits. Asked
+        for every slot in every block, so inline. */
+    static bool isSteadyFullyWet (const ChainSlot& slot) noexcept
+    {
+        return ! slot.rampStartRequested.load() && slot.rampSamplesLeft == 0 && slot.currentMix.load() == 1.0f;
+    }
 
     /** The fully wet case of the mix: host = wet with non-finite samples taken as silence.
         Gives the same samples as the mix at g = 1 without needing the dry signal. */
