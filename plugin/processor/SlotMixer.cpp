@@ -7,19 +7,13 @@ int SlotMixer::channelsNeeded (const juce::AudioProcessor& plugin)
     return juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
 }
 
-juce::AudioBuffer<float>& SlotMixer::prepareInput (const juce::AudioProcessor& plugin,
-                                                   juce::AudioBuffer<float>& host,
-                                                   juce::AudioBuffer<float>& workBuffer)
+juce::AudioBuffer<float>& SlotMixer::adaptInput (const juce::AudioProcessor& plugin, juce::AudioBuffer<float>& host,
+                                                 juce::AudioBuffer<float>& workBuffer)
 {
     const int n = host.getNumChannels();
     const int numSamples = host.getNumSamples();
     const int k = plugin.getTotalNumInputChannels();
-    // A plug-in with more outputs than inputs still needs room for them, or the host
-    // wrapper would write past the buffer.
     const int needed = juce::jmax (k, plugin.getTotalNumOutputChannels());
-
-    if ((k < 1 || k == n) && needed <= n)
-        return host;
 
     workBuffer.setSize (needed, numSamples, false, false, true);
 
