@@ -1,8 +1,12 @@
 // What Vintaro costs through its VST3 interface, loaded from the built bundle as a host loads
 // it, at 64 and 512 samples: with an empty chain next to a pass-through plug-in built the same
 // way (target: at most 1.2 times its time), and with 8 gain slots next to the same 8 plug-ins
-// hosted directly, BM_DirectSeries (targets: 1.2 at 64 samples, 1.08 at 512). The ratios are
-// printed at the end; on a busy machine run with --benchmark_repetitions.
+// hosted directly, BM_DirectSeries (targets: 1.1 at 64 samples, 1.08 at 512). The ratios are
+// printed at the end; on a busy machine run with --benchmark_repetitions (and
+// --benchmark_enable_random_interleaving, so that both sides of a ratio see the same load).
+// Instruction counts (callgrind) do not depend on the load. At 64 samples the host's one VST3
+// hop into Vintaro alone, what the pass-through costs, is two thirds of what the chain's target
+// leaves beside its 8 plug-ins.
 #include "plugin/processor/VintaroAudioProcessor.h"
 #include "BlockLoop.h"
 #include "support/TestPlugins.h"

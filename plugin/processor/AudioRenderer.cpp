@@ -81,7 +81,10 @@ void AudioRenderer::reserveFor (ChainSlot& slot)
     ensureWorkChannels (SlotMixer::channelsNeeded (*slot.instance));
     refreshDelay (slot);
     if (auto* sandboxed = dynamic_cast<SandboxedPluginInstance*> (slot.instance.get()))
+    {
         sandboxed->shareWaitBudget (&waitBudget);
+        budgetShared = true;
+    }
 }
 
 void AudioRenderer::refreshDelays()
@@ -153,8 +156,11 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     router.exchange (slots);
     const double rate = sampleRate.load (std::memory_order_relaxed);
     for (auto* observer : blockObservers)
-        if (observer != nullptr)
-            observer->blockStarting (slots, midi, buffer.getNumSamples(), rate);
+    {
+        if (observer == nullptr) // they fill the places in order
+            break;
+        observer->blockStarting (slots, midi, buffer.getNumSamples(), rate);
+    }
     if (slots.empty() && ! crossfade.isFading() && ! bypassed && bypass.isOff())
     {
         // Nothing to run: no position to ask, no sandbox to wait for.
@@ -165,7 +171,8 @@ void AudioRenderer::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
     // Only where plug-ins run: switching the mode costs an empty chain a share of its block.
     juce::ScopedNoDenormals noDenormals;
-    waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
+    if (budgetShared) // else no slot waits: the clock is not read
+        waitBudget.beginBlock (buffer.getNumSamples(), sampleRate.load());
     const PieceMode mode { foldToMono, bypassed };
 
     auto* slotHead = playHead != nullptr ? &blockHead : nullptr;
@@ -316,5 +323,7 @@ bool AudioRenderer::drain (ChainSlot& slot, int numSamples, juce::AudioPlayHead*
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> AudioRenderer::BlockPlayHead::getPosition() const
 {
+    if (offsetSamples == 0) // the whole block, or its first piece: as the host gave it
+        return hostPosition;
     return PlayPosition::advancedBy (hostPosition, offsetSamples, sampleRate);
 }

@@ -110,6 +110,9 @@ private:
     std::atomic<bool> firstBlockSeen { false }, alignLatency { true }, measuringLoad { false };
     int numChannels = 2;
     bool firstBlockReported = false;
+    /** Under the chain lock: a sandboxed slot has been handed the wait budget (it stays set,
+        for the slots that fade out after they left the chain too). */
+    bool budgetShared = false;
 
     struct PieceMode
     {

@@ -68,8 +68,14 @@ public:
     int getGeneration() const noexcept { return generation.load(); }
     /** Under the chain lock, so the block after an edit already resyncs the ramp channel. */
     void markChanged() noexcept;
-    /** Audio thread: whether entries may have moved since the last block (and clears it). */
-    bool takeResyncRequest() noexcept { return resyncPending.exchange (false); }
+    /** Audio thread: whether entries may have moved since the last block (and clears it).
+        Read first: a swap on every block costs more than the rest of an empty block's ramp
+        work, and a request made after the read is taken by the next block, as one made after
+        the swap would be. */
+    bool takeResyncRequest() noexcept
+    {
+        return resyncPending.load (std::memory_order_relaxed) && resyncPending.exchange (false);
+    }
     void requestResync() noexcept { resyncPending = true; }
 
     //============================================================================== slots

@@ -111,9 +111,10 @@ void HostParameters::blockStarting (std::vector<ChainSlot>& slots, const juce::M
     const auto engaged = engagedMask (slots);
     // A restore announces every number from here when it could not on the host's thread.
     const auto changed = (engaged ^ reportedMask) | std::exchange (rampsToAnnounce, 0u);
-    for (int i = 0; i < numRamps; ++i)
-        if ((changed & (1u << i)) != 0)
-            announce (i + 1, (engaged & (1u << i)) != 0, false);
+    if (changed != 0) // most blocks: nothing to tell, no numbers to look through
+        for (int i = 0; i < numRamps; ++i)
+            if ((changed & (1u << i)) != 0)
+                announce (i + 1, (engaged & (1u << i)) != 0, false);
     reportedMask = engaged;
     if (const auto macrosDue = std::exchange (macrosToAnnounce, 0u); macrosDue != 0)
         for (int m = 0; m < numMacros; ++m)

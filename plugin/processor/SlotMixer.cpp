@@ -7,19 +7,13 @@ int SlotMixer::channelsNeeded (const juce::AudioProcessor& plugin)
     return juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
 }
 
-juce::AudioBuffer<float>& SlotMixer::prepareInput (const juce::AudioProcessor& plugin,
-                                                   juce::AudioBuffer<float>& host,
-                                                   juce::AudioBuffer<float>& workBuffer)
+juce::AudioBuffer<float>& SlotMixer::adaptInput (const juce::AudioProcessor& plugin, juce::AudioBuffer<float>& host,
+                                                 juce::AudioBuffer<float>& workBuffer)
 {
     const int n = host.getNumChannels();
     const int numSamples = host.getNumSamples();
     const int k = plugin.getTotalNumInputChannels();
-    // A plug-in with more outputs than inputs still needs room for them, or the host
-    // wrapper would write past the buffer.
     const int needed = juce::jmax (k, plugin.getTotalNumOutputChannels());
-
-    if ((k < 1 || k == n) && needed <= n)
-        return host;
 
     workBuffer.setSize (needed, numSamples, false, false, true);
 
@@ -66,23 +60,39 @@ inline float finiteOrZero (float sample) noexcept
 }
 } // namespace
 
-bool SlotMixer::isSteadyFullyWet (const ChainSlot& slot) noexcept
-{
-    return ! slot.rampStartRequested.load() && slot.rampSamplesLeft == 0 && slot.currentMix.load() == 1.0f;
-}
-
 namespace
 {
-/** Whether any sample is NaN or infinite; read-only and branch-free, so that it vectorises. */
+/** Whether a sample's exponent is all ones: NaN or infinite. */
+inline bool isNonFiniteBits (uint32_t bits) noexcept
+{
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
+/** Whether any sample is NaN or infinite; read-only and branch-free. It runs after every slot
+    that processed in place, so it keeps one mask per lane of a fixed width: the compiler
+    makes each step of the main loop a few whole vectors with no reduction between them. */
 bool anyNonFinite (const float* samples, int numSamples) noexcept
 {
+    constexpr int lanes = 16;
+    uint32_t laneFound[lanes] {};
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        for (int i = 0; i < lanes; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, samples + s + i, sizeof (bits));
+            laneFound[i] |= isNonFiniteBits (bits) ? 0xffffffffu : 0u;
+        }
+
     uint32_t found = 0;
-    for (int s = 0; s < numSamples; ++s)
+    for (; s < numSamples; ++s)
     {
         uint32_t bits;
         std::memcpy (&bits, samples + s, sizeof (bits));
-        found |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+        found |= isNonFiniteBits (bits) ? 1u : 0u;
     }
+    for (const auto lane : laneFound)
+        found |= lane;
     return found != 0;
 }
 } // namespace

@@ -153,9 +153,9 @@ void VintaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 void VintaroAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
-    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
-
+    // No output channel lacks an input to clear: the only layouts taken have the input's
+    // channels on the output (isBusesLayoutSupported).
+    jassert (getTotalNumInputChannels() == getTotalNumOutputChannels());
     renderer.process (buffer, midi, getPlayHead(), monoProcessing.load(), bypassed);
 }
 
