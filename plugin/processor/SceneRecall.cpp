@@ -91,7 +91,8 @@ void SceneRecall::blockStarting (std::vector<ChainSlot>& slots, const juce::Midi
             continue;
         noteOn (event.data[1] & 0x7f, (event.data[0] & 0x0f) + 1);
     }
-    if (const int number = pending.exchange (0); number > 0)
+    // Read first: a swap on every block is a locked instruction, and most blocks recall nothing.
+    if (const int number = pending.load (std::memory_order_relaxed) != 0 ? pending.exchange (0) : 0; number > 0)
     {
         recall (slots, number, blockRate, pendingFromHost.exchange (false));
     }
