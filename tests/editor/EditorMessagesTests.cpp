@@ -160,6 +160,9 @@ TEST_F (EditorMessagesTest, PluginsMissingFromALoadedPresetAreToldAsThePresetsNo
 {
     // Two slots whose plug-ins no test machine has.
     const auto preset = juce::File (VINTARO_PRESET_FIXTURE_DIR).getChildFile ("TwoPlaceholders.vintarochain");
+    // A machine that lacks them, whatever ran before: a preset finds its plug-ins anywhere the
+    // known list has them.
+    processor().getKnownPluginList().clear();
     ASSERT_TRUE (processor().loadChainPreset (preset));
     const auto names = processor().getMissingReport();
     ASSERT_EQ (names.size(), 2);
