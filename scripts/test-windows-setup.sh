@@ -13,6 +13,8 @@ export WINEPREFIX="$work/prefix"
 source "$root/scripts/wine-env.sh"
 trap '"$server" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "test-windows-setup.sh: $*" >&2; exit 1; }
+# A step that fails without a word of its own still says which it was.
+trap 'echo "test-windows-setup.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # A fresh prefix is a copy of one made once by wineboot and kept: the same files, without
 # making them again on every run.
@@ -33,7 +35,19 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vintaro'
 appdata="$drive/users/$(id -un)/AppData/Roaming/Vintaro"
 
 run_windows() { "$loader" "$@" </dev/null; "$server" -w; }
-entry() { "$loader" reg query "$key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+# A value of the uninstall entry, or nothing when there is none. A query can fail for Wine's
+# own reasons on a loaded machine (a client meeting a server that is just ending): it is asked
+# again before the value counts as missing.
+entry() {
+  local out attempt
+  for attempt in 1 2 3; do
+    if out="$("$loader" reg query "$key" /v "$1" </dev/null 2>/dev/null)"; then
+      printf '%s\n' "$out" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+      return 0
+    fi
+    sleep 1
+  done
+}
 
 run_windows "$setup" /S || fail "the silent install failed"
 [ -f "$bundle/Contents/x86_64-win/Vintaro 1.2.vst3" ] || fail "the plug-in is not in the common VST3 folder"
