@@ -10,9 +10,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 platform="${1:-both}"
 wanted() { [ "$platform" = both ] || [ "$platform" = "$1" ]; }
 
-# The Windows checks run on one private X server with a window manager, as the Windows tests do.
+# The checks run on one private X server with a window manager, as the tests do: the Windows
+# ones need it, and a Linux program given no display talks to ":0", which may be anybody's
+# (a user's desktop, or a test server of another run that ends under it).
 windows_wanted() { wanted windows && [ "${VINTARO_SKIP_WINDOWS:-0}" != "1" ] && [ -f "$root/dist/Vintaro-1.2-windows-x64.zip" ]; }
-if [ -z "${DISPLAY:-}" ] && windows_wanted; then
+if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" "$platform"
 fi
 

@@ -184,17 +184,28 @@ TEST_F (EditorTest, AtTwiceTheScaleTheWholeWindowIsDrawnSharp)
     juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
     session->open();
 
-    const auto shot = session->screenshot ("editor-scale-2");
+    // The same colours in the same places, twice as large; the footer at the bottom is there.
+    // Wine's read-back of a window can lag its painting by a frame on a busy machine: the
+    // picture is taken again until the title's colours are in it, for a few seconds at most.
+    const auto twice = [] (juce::Rectangle<int> r) { return r * 2; };
+    const auto titleArea = twice (editor().getHeaderArea().withSizeKeepingCentre (200, 28));
+    juce::Image shot;
+    bool titleBlue = false, titlePink = false;
+    pumpMessagesUntil ([&] {
+        shot = session->screenshot ("editor-scale-2");
+        if (shot.getWidth() != 1240 || shot.getHeight() != 1368)
+            return false;
+        const auto title = PixelChecks::inkColours (shot, titleArea);
+        titleBlue = PixelChecks::isBluish (PixelChecks::average (title, 0.0f, 0.15f));
+        titlePink = PixelChecks::isPinkish (PixelChecks::average (title, 0.85f, 1.0f));
+        return titleBlue && titlePink;
+    }, 5000);
     ASSERT_EQ (shot.getWidth(), 1240);
     ASSERT_EQ (shot.getHeight(), 1368);
     const auto user = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_TRUE (user.contains (editor().getScreenBounds())) << editor().getScreenBounds().toString();
-
-    // The same colours in the same places, twice as large; the footer at the bottom is there.
-    const auto twice = [] (juce::Rectangle<int> r) { return r * 2; };
-    const auto title = PixelChecks::inkColours (shot, twice (editor().getHeaderArea().withSizeKeepingCentre (200, 28)));
-    EXPECT_TRUE (PixelChecks::isBluish (PixelChecks::average (title, 0.0f, 0.15f)));
-    EXPECT_TRUE (PixelChecks::isPinkish (PixelChecks::average (title, 0.85f, 1.0f)));
+    EXPECT_TRUE (titleBlue);
+    EXPECT_TRUE (titlePink);
     EXPECT_TRUE (PixelChecks::isPinkish (shot.getPixelAt (2 * editor().getRackArea().getX() + 1, 2 * editor().getRackArea().getCentreY())));
     EXPECT_GE (PixelChecks::countInkColumns (shot, { 300, 1180, 500, 40 }), 100);
 }

@@ -14,11 +14,13 @@ namespace
 {
 /** An Xvfb of the test's own, with no window manager ever; it ends with its last client, or is
     killed with the test. */
+/** Ended with the test, not when its last client leaves: a program of another run given no
+    display talks to ":0", which this server may be, and its leaving would end it under the test. */
 class BareXServer
 {
 public:
     BareXServer()
-        : server ({ "Xvfb", "-displayfd", "1", "-terminate", "-nolisten", "tcp", "-screen", "0", "1280x800x24" })
+        : server ({ "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24" })
     {
         const auto number = server.readLine(); // written once it takes connections
         if (number.isNotEmpty() && number.containsOnly ("0123456789"))

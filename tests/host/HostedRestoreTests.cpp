@@ -102,6 +102,15 @@ TEST (HostedRestore, AHostThreadActivatingInALoopWhileTheStateRefreshesNeverHang
     EXPECT_EQ (slotNamesIn (*vintaro).size(), 4); // nothing lost on the way
 }
 
+/** A block that took longer had waited for a plug-in's loading or its state. Under
+    ThreadSanitizer one block of the first restore takes about a second whatever the chain
+    (the sanitizer's own pause; natively the longest block stays far below a millisecond). */
+#if defined(__SANITIZE_THREAD__)
+constexpr double lateBlockMs = 2000.0;
+#else
+constexpr double lateBlockMs = 50.0;
+#endif
+
 TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALateBlock)
 {
     // Gain 2 × p: state A turns 0.25 into 0.4, state B into 0.125.
@@ -170,7 +179,7 @@ TEST (HostedRestore, ARestoreReplacesTheChainWhileTheAudioRunsWithoutAClickOrALa
     // A 10 ms crossfade moves 0.275 by well under 0.002 a sample; a jump would be the whole step.
     EXPECT_LT (largestStep, 0.01f);
     // Plug-ins are loaded and given their states off the audio thread.
-    EXPECT_LT (longestBlockMs, 50.0);
+    EXPECT_LT (longestBlockMs, lateBlockMs);
     vintaro->releaseResources();
 }
 

@@ -9,9 +9,21 @@ float testSignal (int channel, int sample)
     return 0.25f * std::sin (0.01f * (float) sample + (float) channel);
 }
 
+namespace
+{
+/** Under ThreadSanitizer whatever a test waits for (a key typed into an editor, a worker's
+    answer) takes several times as long, and the sanitizer now and then pauses every thread
+    for about a second: the waits grow with it. */
+#if defined(__SANITIZE_THREAD__)
+constexpr int sanitizerTimeFactor = 4;
+#else
+constexpr int sanitizerTimeFactor = 1;
+#endif
+} // namespace
+
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * sanitizerTimeFactor);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-/** Runs the framework's message loop until the condition holds or the time is up. */
+/** Runs the framework's message loop until the condition holds or the time is up (several
+    times as long under ThreadSanitizer). */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 
 /** A quiet sine, different on each channel: sample `sample` of channel `channel`. */
