@@ -118,7 +118,10 @@ protected:
     void dragRow (int index, int dy)
     {
         auto& r = row (index);
-        const auto from = EditorSession::physicalScreenPoint (r, { 100, 16 });
+        // Pressed as a click is: on the active window, once the pointer is on it and not on
+        // whatever a loaded desktop still has in front.
+        EditorSession::makeActive (r);
+        const auto from = EditorSession::aimAt (r, { 100, 16 });
         const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor() * (float) r.getPeer()->getPlatformScaleFactor();
         const auto to = from + juce::Point<int> (0, dy);
         DesktopInput::drag (from, to);
@@ -177,7 +180,8 @@ TEST_F (ChainRackTest, RenamingRefusesBlankNamesAndTheMenuRemovesSlots)
     ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }))
+        << "named \"" << processor().getSlotDisplayName (1) << "\", still renaming: " << row (1).isRenaming();
     EXPECT_EQ (row (1).getNameLabel().getText(), "Lead");
     EXPECT_EQ (editor().getTargetBox().getItemText (1), "Lead");
 
@@ -783,7 +787,8 @@ TEST_F (ChainRackTest, CtrlZUndoesTheLastEditAndTheHeadersMenuRedoesIt)
     ASSERT_TRUE (EditorSession::awaitKeyboardFocus (row (1)));
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }))
+        << "named \"" << processor().getSlotDisplayName (1) << "\", still renaming: " << row (1).isRenaming();
 
     // The keys work wherever the focus is in the editor: here, the editor itself.
     session->click (editor(), EditorSession::quietHeaderPoint (editor()));

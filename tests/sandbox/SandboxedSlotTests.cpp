@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -793,12 +794,22 @@ TEST_F (SandboxedSlotTest, PluginsThatHangLoadingPreparingOrRestoringNeverHoldTh
                    original->getChildElement (i)->getStringAttribute ("pluginState")) << i;
     EXPECT_LT (millisTaken ([&] { processor->prepareToPlay (sampleRate, blockSize); }), boundMs);
 
-    // Their message threads stop beating: each sandbox is ended and its slot shown as crashed.
+    // Their message threads stop beating: each sandbox is ended and its slot shown as crashed,
+    // not as loading. Each is watched for on its own: a slot whose sandbox ended while starting
+    // is started again by the revival timer a pause later, which may come before the last of
+    // the three has been ended.
+    std::array<bool, 4> seenCrashed {}, seenLoadingWhenCrashed {};
     EXPECT_TRUE (pumpMessagesUntil ([&] {
-        return processor->isSlotCrashed (1) && processor->isSlotCrashed (2) && processor->isSlotCrashed (3);
+        for (int i = 1; i <= 3; ++i)
+            if (processor->isSlotCrashed (i))
+            {
+                seenCrashed[(size_t) i] = true;
+                seenLoadingWhenCrashed[(size_t) i] = seenLoadingWhenCrashed[(size_t) i] || processor->isSlotLoading (i);
+            }
+        return seenCrashed[1] && seenCrashed[2] && seenCrashed[3];
     }, crashNoticeBoundMs));
     for (int i = 1; i <= 3; ++i)
-        EXPECT_FALSE (processor->isSlotLoading (i)) << i;
+        EXPECT_FALSE (seenLoadingWhenCrashed[(size_t) i]) << i;
     // Trying them again starts sandboxes that hang again: together they hold one wait.
     EXPECT_LT (millisTaken ([&] { processor->reviveMissingSlots(); }), boundMs);
     audio = runPacedBlocks (20);
