@@ -48,6 +48,11 @@ int main (int argc, char** argv)
     home.deleteRecursively();
     home.createDirectory();
     TestSystem::setVariable ("HOME", home.getFullPathName());
+    // Temporary files too: the tests of one suite run as processes side by side, and two that
+    // pick the same "nonexistent" name in a shared folder delete each other's files.
+    const auto temp = home.getChildFile ("tmp");
+    temp.createDirectory();
+    TestSystem::setVariable ("TMPDIR", temp.getFullPathName());
     // Sound clients of the tests (the recorder's devices among them) use the run's own sound
     // server or none: they never start one for the user.
     home.getChildFile (".config/pulse/client.conf").create();
