@@ -694,10 +694,17 @@ TEST_F (ChainRackTest, ALongChainScrollsInTheRackWhileTheEditorFitsTheScreen)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rack.getViewPositionY() > 0; }));
     EXPECT_FALSE (inView (0));
     DesktopInput::moveTo (EditorSession::physicalScreenPoint (editor(), { 300, height - 40 })); // nothing hovered
-    const auto shot = session->screenshot ("rack-scrolled");
-    // The scroll bar's thumb, pink, near the top of its track.
+    // The scroll bar's thumb, pink, near the top of its track. Wine's read-back of a window can
+    // lag its painting on a busy machine: the picture is taken again until the thumb is in it,
+    // for a few seconds at most.
     const auto bar = editor().getLocalArea (&rack.getVerticalScrollBar(), rack.getVerticalScrollBar().getLocalBounds());
-    EXPECT_TRUE (PixelChecks::isPinkish (shot.getPixelAt (bar.getCentreX(), bar.getY() + bar.getHeight() / 4)));
+    const auto thumbPoint = juce::Point<int> (bar.getCentreX(), bar.getY() + bar.getHeight() / 4);
+    juce::Image shot;
+    pumpMessagesUntil ([&] {
+        shot = session->screenshot ("rack-scrolled");
+        return PixelChecks::isPinkish (shot.getPixelAt (thumbPoint.x, thumbPoint.y));
+    }, 5000);
+    EXPECT_TRUE (PixelChecks::isPinkish (shot.getPixelAt (thumbPoint.x, thumbPoint.y)));
 
     // A row chosen elsewhere comes into view: the ramp's target, a plug-in just added.
     rack.setViewPosition (0, 0);
