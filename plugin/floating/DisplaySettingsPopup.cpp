@@ -80,9 +80,9 @@ void DisplaySettingsPopup::refresh()
 {
     rebuildRows();
     const auto values = RecorderDisplaySettings::get().getValues();
-    theme.setSelectedId (juce::jlimit (1, ThemeTable::numThemes, values.theme + 1), juce::dontSendNotification);
-    layout.setSelectedId (values.vertical ? 2 : 1, juce::dontSendNotification);
-    priority.setSelectedId (values.priority < 0 ? 1 : values.priority < 3 ? values.priority + 1 : 3, juce::dontSendNotification);
+    showIfChanged (theme, shownTheme, juce::jlimit (1, ThemeTable::numThemes, values.theme + 1));
+    showIfChanged (layout, shownLayout, values.vertical ? 2 : 1);
+    showIfChanged (priority, shownPriority, values.priority < 0 ? 1 : values.priority < 3 ? values.priority + 1 : 3);
     const int bg = juce::jlimit (30, 100, values.bgOpacity), text = juce::jlimit (30, 100, values.textOpacity);
     bgOpacity.setValue (bg, juce::dontSendNotification);
     textOpacity.setValue (text, juce::dontSendNotification);
@@ -93,6 +93,16 @@ void DisplaySettingsPopup::refresh()
     setSize (popupWidth, heightFor (toggles.size()));
     resized();
     repaint();
+}
+
+void DisplaySettingsPopup::showIfChanged (juce::ComboBox& box, int& shown, int id)
+{
+    // A box shows the settings when they change, not again at every refresh: a choice just made
+    // in it reaches comboBoxChanged a moment later, and the window's poll must not undo it first.
+    if (id == shown)
+        return;
+    shown = id;
+    box.setSelectedId (id, juce::dontSendNotification);
 }
 
 void DisplaySettingsPopup::rebuildRows()

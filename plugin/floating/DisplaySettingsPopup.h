@@ -49,6 +49,7 @@ private:
     juce::ToggleButton showScenes;
     juce::OwnedArray<juce::Label> captions;
     juce::ComboBox theme, layout, priority;
+    int shownTheme = 0, shownLayout = 0, shownPriority = 0; ///< the ids last shown from the settings
     juce::Slider bgOpacity, textOpacity;
     juce::Viewport viewport;
     juce::Component rows;
@@ -58,6 +59,7 @@ private:
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+    static void showIfChanged (juce::ComboBox&, int& shown, int id);
     void sliderValueChanged (juce::Slider*) override;
     void rebuildRows();
     void applyColours();

@@ -355,8 +355,10 @@ TEST (FloatingWindowTest, ThePopupSetsLayoutAndHidesRamps)
     EXPECT_TRUE (RecorderDisplaySettings::get().getValues().rampHidden.contains ("2000004:9"));
     EXPECT_TRUE (RecorderDisplaySettings::getFile().loadFileAsString().contains ("2000004:9"));
 
-    // The vertical layout: a column at the right edge, centred.
+    // The vertical layout: a column at the right edge, centred. The choice holds when the window
+    // shows the settings again before the choice has reached the popup (it polls them).
     popup.layoutBox().setSelectedId (2);
+    popup.refresh();
     const auto area = session.userArea();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.isVerticalLayout() && window.getWidth() == 64
                                                   && window.getScreenBounds().getRight() == area.getRight(); }, 5000));
