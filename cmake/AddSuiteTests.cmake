@@ -36,7 +36,9 @@ endif()
 string (REPLACE ":" ";" desktop "${VINTARO_SUITE_DESKTOP}")
 string (REPLACE ":" ";" alone "${VINTARO_SUITE_ALONE}")
 string (REPLACE ":" ";" long "${VINTARO_SUITE_LONG}")
-set (desktop_properties RESOURCE_LOCK desktop COST 1000)
+# The desktop tests say so: the others put their windows on the side display, when there is one
+# (scripts/wine-lane-run.sh).
+set (desktop_properties RESOURCE_LOCK desktop COST 1000 ENVIRONMENT VINTARO_DESKTOP_TEST=1)
 
 # When scripts/ctest-run.sh runs failed suites again it names the tests that failed in each
 # (VINTARO_RERUN_FILTERS: a file of "<ctest test> <filter>" lines): only those run again.

@@ -96,14 +96,15 @@ run_tests() {
 }
 
 # Wine's user32 needs a display for hotkeys, input and windows; the tests get a private X
-# server with a window manager.
+# server with a window manager, and a second one for the tests beside the desktop tests.
 status=0
 if [ "${1:-}" = "--on-display" ]; then
   run_tests || status=$?
 elif [ -n "${DISPLAY:-}" ]; then
-  bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display || status=$?
+  bash "$root/scripts/desktop-session.sh" bash "$root/scripts/side-display.sh" bash "${BASH_SOURCE[0]}" --on-display || status=$?
 else
-  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "${BASH_SOURCE[0]}" --on-display || status=$?
+  xvfb-run -a -s "-screen 0 2560x1600x24" bash "$root/scripts/desktop-session.sh" bash "$root/scripts/side-display.sh" \
+    bash "${BASH_SOURCE[0]}" --on-display || status=$?
 fi
 [ "${1:-}" = "--on-display" ] || stage_done "Windows tests"
 exit $status

@@ -17,4 +17,10 @@ if [ -n "$lane" ] && [ -n "${VINTARO_WINE_LANE_BASE:-}" ]; then
   WINEPREFIX="$(wine_lane_prefix "$VINTARO_WINE_LANE_BASE" "$id")"
   export WINEPREFIX
 fi
+# A test that does not drive the desktop puts its windows on the side display (scripts/side-
+# display.sh), where none covers, focuses or takes a click meant for the desktop test running in
+# another lane. Wine's X11 driver reads DISPLAY as the program starts, so it is chosen here.
+if [ -n "${VINTARO_SIDE_DISPLAY:-}" ] && [ -z "${VINTARO_DESKTOP_TEST:-}" ]; then
+  export DISPLAY="$VINTARO_SIDE_DISPLAY"
+fi
 exec "$loader" "$@"

@@ -243,8 +243,9 @@ TEST_F (SandboxedSlotTest, TwoHangingSandboxesShareOneWaitAndEveryBlockIsOnTime)
 
 TEST_F (SandboxedSlotTest, ASandboxThatIsAliveButTooSlowIsShownUntilItKeepsUp)
 {
-    // 30 ms a block against 21 ms periods: every answer comes after the host has moved on.
-    const int slow = add ("VintaroTestSlowBlocks", { 0.75f, fraction (1.0f), fraction (30.0f) }, true);
+    // 60 ms a block against 21 ms periods: every answer comes after the host has moved on, even
+    // when a loaded machine makes the host's own blocks late.
+    const int slow = add ("VintaroTestSlowBlocks", { 0.75f, fraction (1.0f), fraction (60.0f) }, true);
     auto* sandbox = processor->getSlotSandbox (slow);
     ASSERT_NE (sandbox, nullptr);
 
