@@ -437,13 +437,20 @@ TEST_F (SessionStateTest, RestoredSlotsAreNeverHeardBeforeTheirSavedSettingsAppl
             ++blocks;
         }
     });
+    // Blocks run between and during the restores: on a loaded machine the audio thread may not
+    // have run at all before fifteen restores are over, so each restore waits for a block.
     for (int i = 0; i < 15; ++i)
+    {
+        const int before = blocks.load();
         restore (*processor, state);
+        while (blocks.load() == before)
+            std::this_thread::yield();
+    }
     done = true;
     audio.join();
 
     EXPECT_EQ (processor->getNumSlots(), 2);
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (blocks.load(), 15);
     EXPECT_EQ (loudBlocks.load(), 0);
 }
 
