@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using UiText::str;
 
 namespace
@@ -34,11 +36,19 @@ protected:
         return EditorSession::openSubmenuItems (*items[2], screenshotName);
     }
 
-    /** The knob fixture turns its "Gain" as a user at its window would. */
-    void touchKnob (int index)
+    /** The knob fixture turns its "Gain" as a user at its window would, until learnt says so. A
+        learn first watches for 300 ms for parameters that move by themselves (meters), and on a
+        loaded machine its timer ends that later: a turn that came too early counts as such a
+        move, and the user turns the knob again. */
+    bool touchKnobUntil (int index, const std::function<bool()>& learnt)
     {
+        auto* gain = processor().getSlotInstance (index)->getParameters()[1];
         EditorSession::settle (400);
-        processor().getSlotInstance (index)->getParameters()[1]->setValue (0.3f);
+        gain->setValue (0.3f);
+        if (pumpMessagesUntil (learnt, 3000))
+            return true;
+        gain->setValue (0.35f);
+        return pumpMessagesUntil (learnt, 5000);
     }
 
     std::unique_ptr<EditorSession> session;
@@ -58,8 +68,7 @@ TEST_F (MacroTargetsPanelTest, AMacroIsLearntFromTheRowMenuAndItsTargetEditedAnd
     const auto hint = str (UiText::learningMacroHead) + "4" + str (UiText::learningMacroTail);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return editor().getStatusLabel().getText() == hint; }));
 
-    touchKnob (0);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getMacroMappings().list (4).size() == 1; }, 5000));
+    ASSERT_TRUE (touchKnobUntil (0, [this] { return processor().getMacroMappings().list (4).size() == 1; }));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return editor().getStatusLabel().getText() != hint; }));
 
     macros = openLearnMenu (0);
