@@ -795,7 +795,8 @@ TEST_F (ChainRackTest, CtrlZUndoesTheLastEditAndTheHeadersMenuRedoesIt)
     DesktopInput::typeText ("Lead");
     KeyboardInput::press ("Return");
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor().getSlotDisplayName (1) == "Lead"; }))
-        << "named \"" << processor().getSlotDisplayName (1) << "\", still renaming: " << row (1).isRenaming();
+        << "named \"" << processor().getSlotDisplayName (1) << "\", still renaming: " << row (1).isRenaming()
+        << ", field has the focus: " << (row (1).getRenameEditor() != nullptr && row (1).getRenameEditor()->hasKeyboardFocus (false));
 
     // The keys work wherever the focus is in the editor: here, the editor itself.
     session->click (editor(), EditorSession::quietHeaderPoint (editor()));

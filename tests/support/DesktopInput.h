@@ -34,6 +34,14 @@ int countWindowsTitled (const juce::String& title);
 /** A window's own pixels in an area of it (physical pixels from its top-left corner):
     independent of where the window manager placed its frame. */
 juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area);
+/** Hands the framework's window events it has read but not handled back to its loop. On X a
+    round trip (a focus query, say) reads the events before its reply into the connection's
+    queue, where they wait until something new arrives to be read: a window's late first focus
+    then moves the keyboard focus in the middle of the typing that comes next. This sends the
+    window an event the framework ignores, so the loop looks again. Windows has no such queue. */
+void wakeWindow (void* nativeHandle);
+/** Whether window events the framework has read still wait to be handled. */
+bool frameworkHasQueuedEvents();
 } // namespace DesktopInput
 
 #define SKIP_WITHOUT_DESKTOP()                                                                 \

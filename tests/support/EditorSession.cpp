@@ -93,6 +93,17 @@ void EditorSession::makeActive (juce::Component& c)
         target->getPeer()->grabFocus();
         pumpMessagesUntil (active, 1000);
     }
+    // The focus query says what the window system knows; the window's own focus event may
+    // still wait, read but unhandled, and would move the keyboard focus when handled later.
+    if (target != nullptr && target->getPeer() != nullptr)
+        handleReadWindowEvents (*target->getPeer());
+}
+
+void EditorSession::handleReadWindowEvents (juce::ComponentPeer& peer)
+{
+    DesktopInput::wakeWindow (peer.getNativeHandle());
+    settle (20);
+    pumpMessagesUntil ([] { return ! DesktopInput::frameworkHasQueuedEvents(); }, 2000);
 }
 
 bool EditorSession::awaitKeyboardFocus (juce::Component& c)
@@ -100,14 +111,28 @@ bool EditorSession::awaitKeyboardFocus (juce::Component& c)
     // Keys go to the window that has the focus: typing waits until it is this one.
     makeActive (c);
     juce::Component::SafePointer<juce::Component> target (&c);
-    return pumpMessagesUntil ([&target]
+    const auto focused = [&target]
     {
         auto* peer = target != nullptr ? target->getPeer() : nullptr;
         if (peer == nullptr || ! peer->isFocused() || ! juce::Process::isForegroundProcess())
             return false;
         // A modal component gets the keys of its window whichever component has the focus.
         return target->hasKeyboardFocus (true) || juce::Component::getCurrentlyModalComponent() == target.getComponent();
-    }, 4000);
+    };
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (! pumpMessagesUntil (focused, 4000))
+            return false;
+        // The queries above read the window's events; one that moves the focus is handled
+        // now, before the keys, and the focus is given back to where it was.
+        juce::Component::SafePointer<juce::Component> holder (juce::Component::getCurrentlyFocusedComponent());
+        handleReadWindowEvents (*target->getPeer());
+        if (focused())
+            return true;
+        if (holder != nullptr)
+            holder->grabKeyboardFocus();
+    }
+    return false;
 }
 
 juce::Point<int> EditorSession::aimAt (juce::Component& c, juce::Point<int> local)

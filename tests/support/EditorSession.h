@@ -60,6 +60,8 @@ public:
     static void dismissAlerts();
 
 private:
+    /** Lets the framework handle the window events it has read but not yet handled. */
+    static void handleReadWindowEvents (juce::ComponentPeer&);
     std::unique_ptr<VintaroAudioProcessor> owner;
 
     std::unique_ptr<VintaroAudioProcessorEditor> view;

@@ -1,3 +1,8 @@
+// The framework's own display connection is read (never used for requests) to see whether
+// it holds events it has not handled yet.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "../DesktopInput.h"
 
 #include "plugin/triggers/native/X11ErrorTrap.h"
@@ -300,6 +305,31 @@ bool isPointerOver (void* nativeHandle)
     X11ErrorTrap trap (c.display);
     const auto chain = windowsUnderPointer (c.display, 8);
     return std::find (chain.begin(), chain.end(), (::Window) (juce::pointer_sized_uint) nativeHandle) != chain.end();
+}
+
+void wakeWindow (void* nativeHandle)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return;
+    X11ErrorTrap trap (c.display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) (juce::pointer_sized_uint) nativeHandle;
+    event.xclient.message_type = XInternAtom (c.display, "VINTARO_TEST_WAKE", False);
+    event.xclient.format = 32;
+    // No event mask: it goes to the window's own client, which ignores a type it does not know.
+    XSendEvent (c.display, event.xclient.window, False, NoEventMask, &event);
+}
+
+bool frameworkHasQueuedEvents()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return false;
+    // QueuedAlready reads nothing from the socket: what the loop has yet to see stays there.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return XEventsQueued (display, QueuedAlready) > 0;
 }
 
 juce::String titleUnderPointer()

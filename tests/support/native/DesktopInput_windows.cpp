@@ -166,4 +166,8 @@ juce::Image grabWindow (void* nativeHandle, juce::Rectangle<int> area)
     ClientToScreen ((HWND) nativeHandle, &origin);
     return grabFrom (nullptr, area.translated ((int) origin.x, (int) origin.y));
 }
+
+// A window's messages wait in its thread's queue, which the loop always looks at.
+void wakeWindow (void*) {}
+bool frameworkHasQueuedEvents() { return false; }
 } // namespace DesktopInput
