@@ -71,6 +71,21 @@ juce::File ScannerSuperprocess::defaultWorkerFile()
 #endif
 }
 
+std::unique_ptr<juce::ChildProcess> ScannerSuperprocess::startWorker (const juce::StringArray& arguments)
+{
+    // The system may refuse a start for a moment (a loaded machine, a virus scanner holding the
+    // program's file): that is no reason to lose the file's plug-ins from the scan.
+    for (int attempt = 1;; ++attempt)
+    {
+        auto process = std::make_unique<juce::ChildProcess>();
+        if (process->start (arguments, 0))
+            return process;
+        if (attempt == startAttempts)
+            return nullptr;
+        juce::Thread::sleep (startRetryPauseMs * attempt);
+    }
+}
+
 bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int timeoutMs)
 {
     // Starting a missing program would only show as a connection that never comes.
@@ -80,8 +95,8 @@ bool ScannerSuperprocess::launchWorkerProcess (const juce::File& executable, int
     const auto pipeName = pipeFolder.makePipeName();
     if (pipeName.isEmpty())
         return false;
-    childProcess = std::make_unique<juce::ChildProcess>();
-    if (! childProcess->start (juce::StringArray { executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName }, 0))
+    childProcess = startWorker ({ executable.getFullPathName(), "--" + juce::String (uniqueId) + ":" + pipeName });
+    if (childProcess == nullptr)
         return false;
 
     connection = std::make_unique<WorkerConnection> (

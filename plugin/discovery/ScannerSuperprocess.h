@@ -24,13 +24,17 @@ public:
     /** A reply lists the plug-ins of one file: even a large shell stays far below this. It is
         the cap on frames both ways (requests name a file). */
     static constexpr size_t maxReplyBytes = 4 * 1024 * 1024;
+    /** A start the system refuses is tried again after 100, then 200 ms. */
+    static constexpr int startAttempts = 3;
+    static constexpr int startRetryPauseMs = 100;
 
     ScannerSuperprocess();
     /** Sends the kill message and disconnects. A worker still owing a reply may be stuck
         inside a plug-in, so it is ended; any other is left to quit by itself. */
     ~ScannerSuperprocess();
 
-    /** Starts the worker and connects to it; false when either fails. */
+    /** Starts the worker and connects to it; false when either fails. Blocks for up to
+        300 ms more while the system refuses the start (the scanning thread calls it). */
     bool launchWorkerProcess (const juce::File& executable, int timeoutMs = 0);
     bool sendMessageToWorker (const juce::MemoryBlock& message);
 
@@ -52,6 +56,7 @@ private:
     bool gotResult = false;
     std::atomic<bool> replyOwed { false };
 
+    static std::unique_ptr<juce::ChildProcess> startWorker (const juce::StringArray& arguments);
     void handleMessageFromWorker (const juce::MemoryBlock& message);
     void handleConnectionLost();
 

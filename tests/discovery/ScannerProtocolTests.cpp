@@ -209,6 +209,46 @@ TEST (ScannerWorker, AMissingWorkerFailsEveryFileAndTheHostCarriesOn)
     }
 }
 
+#if JUCE_WINDOWS
+// A program whose file another process holds without sharing cannot be started: a virus
+// scanner does this to a new program for a moment. (On Linux a start fails only when the
+// system cannot fork, which a test cannot bring about.)
+TEST (ScannerWorker, AWorkerStartTheSystemRefusesForAMomentIsTriedAgain)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("held-worker", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto worker = folder.getChildFile ("VintaroScanner.exe");
+    ASSERT_TRUE (TestPlugins::bundledWorker().copyFileTo (worker));
+    const auto hold = [&worker] { return CreateFileW (worker.getFullPathName().toWideCharPointer(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+
+    struct Case { const char* what; int holdMs; const char* status; int found; };
+    const Case cases[] = {
+        { "held for a moment", 50, "OK", 1 },
+        { "held throughout", -1, "WORKER_UNAVAILABLE", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HANDLE held = hold();
+        ASSERT_NE (held, INVALID_HANDLE_VALUE);
+        std::thread releaser ([held, &c] { if (c.holdMs >= 0) { Sleep ((DWORD) c.holdMs); CloseHandle (held); } });
+        RecordingScanner recorder;
+        recorder.scanner.workerFile = worker;
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_EQ (recorder.scan ("VintaroTestGain", found), c.found > 0);
+        releaser.join();
+        if (c.holdMs < 0)
+            CloseHandle (held);
+        EXPECT_EQ (recorder.last().status, c.status);
+        EXPECT_EQ (found.size(), c.found);
+        recorder.scanner.scanFinished();
+    }
+    for (int i = 0; i < 40 && runningWorkers() > 0; ++i)
+        juce::Thread::sleep (50);
+    EXPECT_TRUE (folder.deleteRecursively());
+}
+#endif
+
 TEST (ScannerWorker, FilesWithoutPluginsGetAnEmptyList)
 {
     RecordingScanner recorder;
