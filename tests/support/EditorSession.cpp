@@ -101,8 +101,10 @@ void EditorSession::makeActive (juce::Component& c)
 
 void EditorSession::handleReadWindowEvents (juce::ComponentPeer& peer)
 {
+    // The focus query before this read everything the window system had sent into the queue.
+    if (! DesktopInput::frameworkHasQueuedEvents())
+        return;
     DesktopInput::wakeWindow (peer.getNativeHandle());
-    settle (20);
     pumpMessagesUntil ([] { return ! DesktopInput::frameworkHasQueuedEvents(); }, 2000);
 }
 
